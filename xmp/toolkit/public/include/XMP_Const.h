@@ -184,7 +184,7 @@ private:
 #define kXMP_NS_PNG kXMP_NS_Host "png/1.0/"
 #define kXMP_NS_JPEG kXMP_NS_Host "jpeg/1.0/"
 #define kXMP_NS_JP2K kXMP_NS_Host "jp2k/1.0/"
-#define kXMP_NS_CameraRaw kXMP_NS_Host "velvane-settings/1.0/"
+#define kXMP_NS_VXS kXMP_NS_Host "velvane-settings/1.0/"
 #define kXMP_NS_ASF kXMP_NS_Host "asf/1.0/"
 #define kXMP_NS_WAV kXMP_NS_Host "xmp/wav/1.0/"
 #define kXMP_NS_VideoFoundation kXMP_NS_Host "video-foundation-settings/1.0/"
