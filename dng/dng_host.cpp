@@ -1,0 +1,253 @@
+#include "dng/dng_host.h"
+
+#include "dng/dng_exceptions.h"
+
+namespace
+{
+
+// Marks a factory or runner whose objects belong to a subsystem that is not
+// built yet; callers see a clear error instead of a silent no-op.
+[[noreturn]] void NotYet(const char* operation)
+{
+    ThrowNotYetImplemented(operation);
+}
+
+constexpr uint32 kPixelTypeFloat = 11;
+
+// Preferred-size bands whose minimum snaps to a common preview size, so that
+// readers can reuse a slightly smaller embedded image.
+struct SizeBand
+{
+    uint32 first;
+    uint32 last;
+    uint32 minimum; // 0: the preferred size itself
+};
+
+constexpr SizeBand kSizeBands[] = {
+    {0, 159, 0},        {160, 256, 160},    {257, 489, 0},      {490, 512, 490},
+    {513, 979, 0},      {980, 1024, 980},   {1025, 1469, 0},    {1470, 1536, 1470},
+    {1537, 1959, 0},    {1960, 2048, 1960}, {2049, 2399, 0},    {2400, 2560, 2400},
+    {2561, 2880, 2448}, {2881, 3000, 2560}, {3001, 3479, 0},    {3480, 4096, 3480},
+    {4097, 4500, 3824}, {4501, 5120, 4352}, {6528, 7680, 6528},
+};
+
+uint32 MinimumForPreferred(uint32 preferred)
+{
+    for (const SizeBand& band : kSizeBands)
+        if (preferred >= band.first && preferred <= band.last)
+            return band.minimum ? band.minimum : preferred;
+    return preferred;
+}
+
+} // namespace
+
+dng_host::dng_host(dng_memory_allocator* allocator, dng_abort_sniffer* sniffer)
+    : fAllocator(allocator), fSniffer(sniffer)
+{
+}
+
+dng_host::~dng_host() = default;
+
+dng_memory_allocator& dng_host::Allocator() const
+{
+    return fAllocator ? *fAllocator : gDefaultDNGMemoryAllocator;
+}
+
+dng_memory_block* dng_host::Allocate(uint32 logicalSize)
+{
+    return Allocator().Allocate(logicalSize);
+}
+
+void dng_host::SniffForAbort()
+{
+    dng_abort_sniffer::SniffForAbort(fSniffer);
+}
+
+uint32 dng_host::DNGVersionToSave()
+{
+    return fSaveDNGVersion;
+}
+
+bool dng_host::SaveAsLinearDNG(const dng_negative&) const
+{
+    return fSaveLinearDNG;
+}
+
+bool dng_host::IsTransientError(dng_error_code code)
+{
+    return code == dng_error_user_canceled || code == dng_error_memory;
+}
+
+void dng_host::RunAreaTask(dng_area_task&, const dng_rect&, dng_area_task_progress*)
+{
+    NotYet("dng_host::RunAreaTask (dng_area_task::Perform)");
+}
+
+uint32 dng_host::AreaTaskThreadCount()
+{
+    return 1;
+}
+
+dng_exif* dng_host::MakeExif()
+{
+    NotYet("dng_host::MakeExif (dng_exif)");
+}
+
+dng_xmp* dng_host::MakeXMP()
+{
+    NotYet("dng_host::MakeXMP (dng_xmp)");
+}
+
+dng_shared* dng_host::MakeShared()
+{
+    NotYet("dng_host::MakeShared (dng_shared)");
+}
+
+dng_ifd* dng_host::MakeIFD()
+{
+    NotYet("dng_host::MakeIFD (dng_ifd)");
+}
+
+dng_negative* dng_host::MakeNegative()
+{
+    NotYet("dng_host::MakeNegative (dng_negative)");
+}
+
+dng_image* dng_host::MakeImage(const dng_rect&, uint32, uint32)
+{
+    NotYet("dng_host::MakeImage (dng_simple_image)");
+}
+
+dng_opcode* dng_host::MakeOpcode(uint32, dng_stream&)
+{
+    NotYet("dng_host::MakeOpcode (dng_opcode)");
+}
+
+dng_rgb_to_rgb_table_data* dng_host::MakeRGBToRGBTableData(const dng_rgb_table&)
+{
+    NotYet("dng_host::MakeRGBToRGBTableData (dng_rgb_to_rgb_table_data)");
+}
+
+void dng_host::ApplyOpcodeList(dng_opcode_list&, dng_negative&, std::unique_ptr<dng_image>&)
+{
+    NotYet("dng_host::ApplyOpcodeList (dng_opcode_list)");
+}
+
+void dng_host::ResampleImage(const dng_image&, dng_image&)
+{
+    NotYet("dng_host::ResampleImage (dng_resample_bicubic)");
+}
+
+dng_jxl_encode_settings* dng_host::MakeJXLEncodeSettings(uint32, const dng_image&,
+                                                         const dng_negative*)
+{
+    // The settings themselves come from JXLEncodeSettingsFor; what is
+    // missing is reading bounds and pixel type from a dng_image.
+    NotYet("dng_host::MakeJXLEncodeSettings (dng_image bounds and pixel type)");
+}
+
+void dng_host::ValidateSizes()
+{
+    if (fMaximumSize != 0)
+    {
+        fMinimumSize = Min_uint32(fMinimumSize, fMaximumSize);
+        if (fPreferredSize == 0)
+            fPreferredSize = fMaximumSize;
+        else
+        {
+            fPreferredSize = Min_uint32(fPreferredSize, fMaximumSize);
+            fMinimumSize = Min_uint32(fMinimumSize, fPreferredSize);
+        }
+    }
+    else if (fPreferredSize != 0)
+    {
+        fMinimumSize = Min_uint32(fMinimumSize, fPreferredSize);
+    }
+
+    if (fMinimumSize == 0 && fPreferredSize != 0)
+        fMinimumSize = MinimumForPreferred(fPreferredSize);
+}
+
+void dng_host::SetJXLEncodeSettings(const dng_jxl_encode_settings& settings)
+{
+    fJXLEncodeSettings = std::make_shared<const dng_jxl_encode_settings>(settings);
+}
+
+dng_jxl_encode_settings dng_host::JXLEncodeSettingsFor(uint32 kind, const dng_rect& bounds,
+                                                       uint32 pixelType) const
+{
+    const bool isFloat = pixelType == kPixelTypeFloat;
+    dng_jxl_encode_settings s;
+
+    auto lossless = [&s](uint32 effort)
+    {
+        s.fDistance = 0.0f;
+        if (effort)
+            s.fEffort = effort;
+        s.fKeepOriginalProfile = true;
+    };
+
+    switch (kind)
+    {
+    case 0:
+        s.fDistance = 0.2f;
+        break;
+    case 1:
+    case 3:
+    case 7:
+    case 17:
+        lossless(0);
+        break;
+    case 2:
+        if (fJXLEncodeSettings)
+            return *fJXLEncodeSettings;
+        s.fDistance = isFloat ? 1.0f : 0.01f;
+        break;
+    case 4:
+        if (fJXLEncodeSettings)
+            return *fJXLEncodeSettings;
+        s.fDistance = isFloat ? 1.0f : 0.5f;
+        break;
+    case 5:
+    {
+        if (fJXLEncodeSettings)
+            return *fJXLEncodeSettings;
+        const uint64 area = (uint64)bounds.W() * bounds.H();
+        if (isFloat)
+            s.fDistance = area < 5000000 ? 2.0f : 1.0f;
+        else
+            s.fDistance = area < 5000000 ? 1.0f : 0.5f;
+        break;
+    }
+    case 6:
+        s.fDistance = isFloat ? 0.5f : 0.1f;
+        break;
+    case 8:
+        s.fDistance = isFloat ? 0.5f : 0.01f;
+        break;
+    case 9:
+    case 11:
+    case 13:
+        if (isFloat)
+            s.fDistance = 1.0f;
+        else
+            lossless(kind == 9 ? 1 : 3);
+        break;
+    case 10:
+        lossless(1);
+        break;
+    case 12:
+    case 14:
+        lossless(3);
+        break;
+    case 15:
+        s.fDistance = 2.0f;
+        break;
+    case 16:
+        s.fDistance = 1.0f;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
