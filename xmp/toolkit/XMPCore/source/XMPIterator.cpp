@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: LicenseRef-Velvane
+
+#include "xmp/toolkit/XMPCore/source/XMPIterator.hpp"
+
+#include "xmp/toolkit/XMPCore/source/XMPCore_Services.hpp"
+#include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
+
+namespace {
+
+XMP_Node* Tree(const XMPMeta* meta) { return const_cast<XMP_Node*>(&meta->tree); }
+
+}  // namespace
+
+bool XMPIterator::Initialize() {
+  if (sDummySchema == nullptr) sDummySchema = new XMP_Node(nullptr, "dummy:schema", kXMP_NodeIsSchema);
+  return true;
+}
+
+void XMPIterator::Terminate() {
+  delete sDummySchema;
+  sDummySchema = nullptr;
+}
+
+XMPIterator::XMPIterator(const XMPMeta& xmpObj, const char* schemaNS, const char* propName,
+                         std::uint32_t options)
+    : options_(options), info_(&xmpObj) {
+  if (options & kXMP_IterKindMask) XMP_ThrowError(kXMPErr_BadOptions, "Unsupported iteration kind");
+  if (schemaNS == nullptr) schemaNS = "";
+  if (propName == nullptr) propName = "";
+
+  if (*propName != 0) {
+    XMP_ExpandedXPath path;
+    ParseXPath(schemaNS, propName, &path);
+    const XMP_Node* node = LocateNode(Tree(info_), path, false);
+    if (node != nullptr) {
+      std::string full = path[1].text;
+      for (std::size_t i = 2; i < path.size(); ++i) {
+        const std::uint32_t kind = path[i].options & kStep_KindMask;
+        if (kind == kStep_StructField || kind == kStep_Qualifier) full += '/';
+        full += path[i].text;
+      }
+      std::size_t leaf = 0;
+      const std::size_t slash = full.rfind('/');
+      if (slash != std::string::npos) leaf = slash + 1;
+      const std::size_t bracket = full.rfind('[');
+      if (bracket != std::string::npos && bracket > leaf) leaf = bracket;
+      root_.children.emplace_back(node->options, std::move(full), leaf);
+      currSchema_ = path[0].text;
+      if (options_ & kXMP_IterChildrenOnly) ListOffspring(node, &root_.children.back());
+    }
+  } else if (*schemaNS != 0) {
+    root_.children.emplace_back(kXMP_NodeIsSchema, schemaNS, 0);
+    const XMP_Node* schema = LocateSchemaNode(Tree(info_), schemaNS, false);
+    if (schema != nullptr) ListOffspring(schema, &root_.children.back());
+    if (root_.children.back().children.empty()) {
+      root_.children.pop_back();
+    } else {
+      currSchema_ = schemaNS;
+    }
+  } else {
+    for (const XMP_Node* schema : info_->tree.children) {
+      root_.children.emplace_back(kXMP_NodeIsSchema, schema->name, 0);
+      if (!(options_ & kXMP_IterChildrenOnly)) {
+        ListOffspring(schema, &root_.children.back());
+        if (root_.children.back().children.empty()) root_.children.pop_back();
+      }
+    }
+  }
+
+  pos_ = root_.children.begin();
+  end_ = root_.children.end();
+  if ((options_ & kXMP_IterChildrenOnly) && *schemaNS != 0 && pos_ != end_) {
+    pos_->visitStage = kIterStage_Delivered;
+  }
+}
+
+XMPIterator::~XMPIterator() = default;
+
+void XMPIterator::ListOffspring(const XMP_Node* node, IterEntry* entry) const {
+  const bool isSchema = (node->options & kXMP_NodeIsSchema) != 0;
+  const std::string& base = entry->fullPath;
+  if (!isSchema && !(options_ & kXMP_IterNoQualifiers)) {
+    entry->qualifiers.reserve(node->qualifiers.size());
+    for (const XMP_Node* qual : node->qualifiers) {
+      entry->qualifiers.emplace_back(qual->options, base + "/?" + qual->name, base.size() + 2);
+    }
+  }
+  entry->children.reserve(node->children.size());
+  std::size_t index = 0;
+  for (const XMP_Node* child : node->children) {
+    ++index;
+    if (isSchema) {
+      entry->children.emplace_back(child->options, child->name, 0);
+    } else if (node->options & kXMP_PropIsArrayValue) {
+      entry->children.emplace_back(child->options, base + "[" + std::to_string(index) + "]", base.size());
+    } else {
+      entry->children.emplace_back(child->options, base + "/" + child->name, base.size() + 1);
+    }
+  }
+}
+
+void XMPIterator::Advance() {
+  for (;;) {
+    while (pos_ == end_) {
+      if (ancestors_.empty()) return;
+      pos_ = ancestors_.back().first;
+      end_ = ancestors_.back().second;
+      ancestors_.pop_back();
+    }
+    IterEntry& entry = *pos_;
+    switch (entry.visitStage) {
+      case kIterStage_Pending:
+        if (entry.options & kXMP_NodeIsSchema) currSchema_ = entry.fullPath;
+        return;
+      case kIterStage_Delivered:
+        entry.visitStage = kIterStage_InQualifiers;
+        if (!entry.qualifiers.empty()) {
+          ancestors_.emplace_back(pos_, end_);
+          pos_ = entry.qualifiers.begin();
+          end_ = entry.qualifiers.end();
+          return;
+        }
+        [[fallthrough]];
+      case kIterStage_InQualifiers:
+        entry.qualifiers.clear();
+        entry.visitStage = kIterStage_InChildren;
+        if (!entry.children.empty()) {
+          ancestors_.emplace_back(pos_, end_);
+          pos_ = entry.children.begin();
+          end_ = entry.children.end();
+          return;
+        }
+        [[fallthrough]];
+      default:
+        entry.children.clear();
+        ++pos_;
+        break;
+    }
+  }
+}
+
+const XMP_Node* XMPIterator::FindCurrentNode() {
+  if (pos_ != end_ && pos_->visitStage != kIterStage_Pending) Advance();
+  while (pos_ != end_) {
+    IterEntry& entry = *pos_;
+    const XMP_Node* node = nullptr;
+    const bool isSchema = (entry.options & kXMP_NodeIsSchema) != 0;
+    if (isSchema) {
+      currSchema_ = entry.fullPath;
+      node = LocateSchemaNode(Tree(info_), currSchema_.c_str(), false);
+      if (node == nullptr) node = sDummySchema;
+    } else {
+      XMP_ExpandedXPath path;
+      ParseXPath(currSchema_.c_str(), entry.fullPath.c_str(), &path);
+      node = LocateNode(Tree(info_), path, false);
+    }
+    if (node != nullptr) {
+      if (entry.visitStage == kIterStage_Pending && !isSchema && !(options_ & kXMP_IterChildrenOnly)) {
+        ListOffspring(node, &entry);
+      }
+      entry.visitStage = kIterStage_Delivered;
+      return node;
+    }
+    entry.visitStage = kIterStage_InChildren;
+    entry.children.clear();
+    entry.qualifiers.clear();
+    Advance();
+  }
+  return nullptr;
+}
+
+bool XMPIterator::Next(const char** schemaNS, std::uint32_t* nsSize, const char** propPath,
+                       std::uint32_t* pathSize, const char** propValue, std::uint32_t* valueSize,
+                       std::uint32_t* propOptions) {
+  if (pos_ == end_) return false;
+  const XMP_Node* node = FindCurrentNode();
+  if (node == nullptr) return false;
+
+  if (options_ & kXMP_IterLeavesOnly) {
+    while ((pos_->options & kXMP_NodeIsSchema) || !node->children.empty()) {
+      pos_->visitStage = kIterStage_InQualifiers;
+      node = FindCurrentNode();
+      if (node == nullptr) return false;
+    }
+  }
+
+  const IterEntry& entry = *pos_;
+  *schemaNS = currSchema_.c_str();
+  *nsSize = static_cast<std::uint32_t>(currSchema_.size());
+  *propOptions = entry.options;
+  *propPath = "";
+  *pathSize = 0;
+  *propValue = "";
+  *valueSize = 0;
+
+  if (!(entry.options & kXMP_NodeIsSchema)) {
+    *propPath = entry.fullPath.c_str();
+    *pathSize = static_cast<std::uint32_t>(entry.fullPath.size());
+    if (options_ & kXMP_IterLeafPathOnly) {
+      *propPath += entry.leafOffset;
+      *pathSize -= static_cast<std::uint32_t>(entry.leafOffset);
+      GetNodeNamespaceURI(node, schemaNS, nsSize);
+    }
+    if (!(entry.options & kXMP_CompositeBits)) {
+      *propValue = node->value.c_str();
+      *valueSize = static_cast<std::uint32_t>(node->value.size());
+    }
+  }
+  return true;
+}
+
+void XMPIterator::Skip(std::uint32_t options) {
+  if (options == 0) XMP_ThrowError(kXMPErr_BadOptions, "Must specify what to skip");
+  if (options > (kXMP_SkipThisSubtree | kXMP_SkipRemainingSiblings)) {
+    XMP_ThrowError(kXMPErr_BadOptions, "Undefined options");
+  }
+  if (options & kXMP_SkipThisSubtree) {
+    if (pos_ != end_) pos_->visitStage = kIterStage_InChildren;
+  } else {
+    pos_ = end_;
+    Advance();
+  }
+}

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: LicenseRef-Velvane
+// Walking the properties of a classic metadata object.
+
+#ifndef VV_XMPITERATOR_HPP
+#define VV_XMPITERATOR_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "xmp/toolkit/XMPCore/source/XMPCore_Impl.hpp"
+#include "xmp/toolkit/public/include/client-glue/WXMPIterator.hpp"
+
+class XMPMeta;
+
+enum : std::uint8_t {
+  kIterStage_Pending = 0,
+  kIterStage_Delivered = 1,
+  kIterStage_InQualifiers = 2,
+  kIterStage_InChildren = 3
+};
+
+/// One listed node of a walk. Entries keep paths, not node pointers, so that
+/// nodes deleted between steps are simply passed over.
+struct IterEntry {
+  std::uint32_t options = 0;
+  std::string fullPath;
+  std::size_t leafOffset = 0;
+  std::vector<IterEntry> children;
+  std::vector<IterEntry> qualifiers;
+  std::uint8_t visitStage = kIterStage_Pending;
+
+  IterEntry() = default;
+  IterEntry(std::uint32_t opts, std::string path, std::size_t leaf)
+      : options(opts), fullPath(std::move(path)), leafOffset(leaf) {}
+};
+
+using IterOffspring = std::vector<IterEntry>;
+using IterPos = IterOffspring::iterator;
+
+/// Depth-first walk over a metadata object: an entry, its qualifiers, its
+/// children, then its next sibling.
+///
+/// Thread rules: callers hold `lock` for writing around Next and Skip and the
+/// metadata object's lock for reading around construction and Next. The
+/// metadata object must outlive the iterator and may change between steps.
+class XMPIterator {
+ public:
+  /// Lists the top level of the walk: the whole object (empty schema and
+  /// property), one schema, or one property. Throws 103 "Unsupported
+  /// iteration kind" for kind bits, and path errors of the property.
+  XMPIterator(const XMPMeta& xmpObj, const char* schemaNS, const char* propName,
+              std::uint32_t options);
+  virtual ~XMPIterator();
+  XMPIterator(const XMPIterator&) = delete;
+  XMPIterator& operator=(const XMPIterator&) = delete;
+
+  /// Hands out the next node: its schema URI, path, value (empty for
+  /// composites and schema entries) and options. The texts stay valid until
+  /// the next call on the iterator or a change of the metadata object. False
+  /// once the walk is over (and from then on).
+  virtual bool Next(const char** schemaNS, std::uint32_t* nsSize, const char** propPath,
+                    std::uint32_t* pathSize, const char** propValue, std::uint32_t* valueSize,
+                    std::uint32_t* propOptions);
+  /// Passes over the subtree of the last delivered entry or its remaining
+  /// siblings. Throws 103 "Must specify what to skip", 103 "Undefined options".
+  virtual void Skip(std::uint32_t options);
+
+  /// Makes and frees the placeholder schema delivered for vanished schemas.
+  static bool Initialize();
+  static void Terminate();
+
+  /// The metadata object walked (not owned).
+  const XMPMeta* Meta() const { return info_; }
+
+  std::int32_t clientRefs = 0;
+  XMP_SharedLock lock;
+
+ private:
+  void ListOffspring(const XMP_Node* node, IterEntry* entry) const;
+  const XMP_Node* FindCurrentNode();
+  void Advance();
+
+  std::uint32_t options_;
+  const XMPMeta* info_;
+  std::string currSchema_;
+  IterPos pos_;
+  IterPos end_;
+  std::vector<std::pair<IterPos, IterPos>> ancestors_;
+  IterEntry root_;
+};
+
+#endif  // VV_XMPITERATOR_HPP
