@@ -1,6 +1,12 @@
 #include "dng/dng_host.h"
 
+#include "dng/dng_image.h"
+#include "dng/dng_simple_image.h"
+#include "dng/dng_xmp.h"
+
+#include "dng/dng_area_task.h"
 #include "dng/dng_exceptions.h"
+#include "dng/dng_exif.h"
 
 namespace
 {
@@ -78,9 +84,10 @@ bool dng_host::IsTransientError(dng_error_code code)
     return code == dng_error_user_canceled || code == dng_error_memory;
 }
 
-void dng_host::RunAreaTask(dng_area_task&, const dng_rect&, dng_area_task_progress*)
+void dng_host::RunAreaTask(dng_area_task& task, const dng_rect& area,
+                           dng_area_task_progress* progress)
 {
-    NotYet("dng_host::RunAreaTask (dng_area_task::Perform)");
+    dng_area_task::Perform(task, area, &Allocator(), fSniffer, progress);
 }
 
 uint32 dng_host::AreaTaskThreadCount()
@@ -90,12 +97,12 @@ uint32 dng_host::AreaTaskThreadCount()
 
 dng_exif* dng_host::MakeExif()
 {
-    NotYet("dng_host::MakeExif (dng_exif)");
+    return new dng_exif;
 }
 
 dng_xmp* dng_host::MakeXMP()
 {
-    NotYet("dng_host::MakeXMP (dng_xmp)");
+    return new dng_xmp(Allocator());
 }
 
 dng_shared* dng_host::MakeShared()
@@ -113,9 +120,9 @@ dng_negative* dng_host::MakeNegative()
     NotYet("dng_host::MakeNegative (dng_negative)");
 }
 
-dng_image* dng_host::MakeImage(const dng_rect&, uint32, uint32)
+dng_image* dng_host::MakeImage(const dng_rect& bounds, uint32 planes, uint32 pixelType)
 {
-    NotYet("dng_host::MakeImage (dng_simple_image)");
+    return new dng_simple_image(bounds, planes, pixelType, Allocator());
 }
 
 dng_opcode* dng_host::MakeOpcode(uint32, dng_stream&)
@@ -138,12 +145,10 @@ void dng_host::ResampleImage(const dng_image&, dng_image&)
     NotYet("dng_host::ResampleImage (dng_resample_bicubic)");
 }
 
-dng_jxl_encode_settings* dng_host::MakeJXLEncodeSettings(uint32, const dng_image&,
+dng_jxl_encode_settings* dng_host::MakeJXLEncodeSettings(uint32 kind, const dng_image& image,
                                                          const dng_negative*)
 {
-    // The settings themselves come from JXLEncodeSettingsFor; what is
-    // missing is reading bounds and pixel type from a dng_image.
-    NotYet("dng_host::MakeJXLEncodeSettings (dng_image bounds and pixel type)");
+    return new dng_jxl_encode_settings(JXLEncodeSettingsFor(kind, image.Bounds(), image.PixelType()));
 }
 
 void dng_host::ValidateSizes()

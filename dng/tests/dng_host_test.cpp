@@ -1,4 +1,7 @@
 #include "dng/dng_host.h"
+#include "dng/dng_exif.h"
+#include "dng/dng_image.h"
+#include "dng/dng_xmp.h"
 
 #include <limits>
 #include <memory>
@@ -180,13 +183,41 @@ TEST(Host, HostJXLSettingsReplaceKindsTwoFourFive)
                    "Overflow computing rectangle width");
 }
 
-TEST(Host, FactoriesOfLaterSubsystemsSayTheyAreMissing)
+TEST(Host, MakeExifGivesAFreshRecordOwnedByTheCaller)
 {
     dng_host host;
-    ExpectDngError([&] { host.MakeExif(); }, dng_error_not_yet_implemented,
-                   "dng_host::MakeExif (dng_exif)");
-    ExpectDngError([&] { host.MakeImage(dng_rect(1u, 1u), 1, 1); }, dng_error_not_yet_implemented,
-                   "dng_host::MakeImage (dng_simple_image)");
+    std::unique_ptr<dng_exif> exif(host.MakeExif());
+    ASSERT_NE(exif, nullptr);
+    EXPECT_EQ(exif->fExposureProgram, 0xFFFFFFFFu);
+    EXPECT_TRUE(exif->fExposureTime.NotValid());
+}
+
+TEST(Host, MakeXMPGivesAnEmptyObjectOwnedByTheCaller)
+{
+    dng_host host;
+    std::unique_ptr<dng_xmp> xmp(host.MakeXMP());
+    ASSERT_NE(xmp, nullptr);
+    dng_string text;
+    EXPECT_FALSE(xmp->GetString(kXMP_NS_DC, "format", text));
+}
+
+TEST(Host, MakeJXLEncodeSettingsReadsTheImage)
+{
+    dng_host host;
+    std::unique_ptr<dng_image> image(host.MakeImage(dng_rect(10u, 10u), 1, kShort));
+    std::unique_ptr<dng_jxl_encode_settings> made(host.MakeJXLEncodeSettings(6, *image, nullptr));
+    const dng_jxl_encode_settings direct = host.JXLEncodeSettingsFor(6, dng_rect(10u, 10u), kShort);
+    EXPECT_TRUE(*made == direct);
+}
+
+TEST(Host, MakeImageAllocatesThroughTheHostAllocator)
+{
+    dng_host host;
+    std::unique_ptr<dng_image> image(host.MakeImage(dng_rect(3u, 5u), 2, kShort));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Bounds(), dng_rect(3u, 5u));
+    EXPECT_EQ(image->Planes(), 2u);
+    EXPECT_EQ(image->PixelType(), kShort);
 }
 
 } // namespace

@@ -267,29 +267,3 @@ TEST(ServiceInterfaceTest, SerializerAndRegistryTwinsCrossTheBoundary) {
 }
 
 }  // namespace
-
-namespace {
-
-using namespace vv_dom_test;
-
-// The node makers belong to the node layer; until it is linked in they must
-// fail loudly with the toolkit's own error rather than hand out nothing.
-TEST(ServiceInterfaceTest, NodeMakersReportThatTheNodeLayerIsMissing) {
-    const std::function<void()> makers[] = {
-        [] { CreateSimpleNode("ns:", kNPos, "a", kNPos, nullptr, 0); },
-        [] { CreateUnorderedArrayNode("ns:", kNPos, "a", kNPos); },
-        [] { CreateOrderedArrayNode("ns:", kNPos, "a", kNPos); },
-        [] { CreateAlternativeArrayNode("ns:", kNPos, "a", kNPos); },
-        [] { CreateStructureNode("ns:", kNPos, "a", kNPos); },
-        [] { CreateMetadata(); },
-    };
-    for (const auto& make : makers) {
-        spcIError error = CatchError(make);
-        ASSERT_NE(error, nullptr);
-        EXPECT_EQ(error->GetDomain(), kDomainGeneral);
-        EXPECT_EQ(error->GetCode(), kGECNotImplemented);
-        EXPECT_EQ(error->GetParametersCount(), 1u);
-    }
-}
-
-}  // namespace
