@@ -109,20 +109,19 @@ endfunction()
 
 # vv_add_fuzzers_in(<dir> LIBS ...) / vv_add_benchmarks_in(<dir> LIBS ...):
 # one target per .cpp file in the folder, named fuzz_<stem> / bench_<stem>.
-function(vv_add_fuzzers_in dir)
+function(_vv_add_each_in dir prefix adder)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(f ${files})
     get_filename_component(stem ${f} NAME_WE)
-    vv_add_fuzzer(fuzz_${stem} SOURCE ${f} LIBS ${A_LIBS})
+    cmake_language(CALL ${adder} ${prefix}_${stem} SOURCE ${f} LIBS ${A_LIBS})
   endforeach()
 endfunction()
 
+function(vv_add_fuzzers_in dir)
+  _vv_add_each_in(${dir} fuzz vv_add_fuzzer ${ARGN})
+endfunction()
+
 function(vv_add_benchmarks_in dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
-  foreach(f ${files})
-    get_filename_component(stem ${f} NAME_WE)
-    vv_add_benchmark(bench_${stem} SOURCE ${f} LIBS ${A_LIBS})
-  endforeach()
+  _vv_add_each_in(${dir} bench vv_add_benchmark ${ARGN})
 endfunction()

@@ -405,3 +405,109 @@ const dng_color_space& dng_space_fakeRGB::Get()
     static const dng_space_fakeRGB instance;
     return instance;
 }
+
+namespace {
+
+std::vector<uint8> BuildRec709Profile()
+{
+    // Parameters come from the encoding itself so the profile decodes what
+    // GammaFunction encodes (to the precision of the format).
+    const auto& rec709 =
+        static_cast<const dng_function_GammaEncode_TwoPart&>(dng_function_GammaEncode_Rec709::Get());
+
+    icc_writer curve;
+    curve.Sig("para");
+    curve.U32(0);
+    curve.U16(3);
+    curve.U16(0);
+    curve.S15Fixed16(1.0 / rec709.Power());
+    curve.S15Fixed16(1.0 / rec709.Alpha());
+    curve.S15Fixed16((rec709.Alpha() - 1.0) / rec709.Alpha());
+    curve.S15Fixed16(1.0 / rec709.Slope());
+    curve.S15Fixed16(rec709.Beta() * rec709.Slope());
+
+    // Fixed four-place colorants (blue Z is 0.7139, not the matrix's 0.7141)
+    // so the profile bytes never drift with the matrix code.
+    const icc_tag tags[] = {
+        {"cprt", TextTag("No copyright; anyone may copy and use it", true, false)},
+        {"desc", TextTag("Rec. 709", true, true)},
+        {"wtpt", XYZTag(0.9505, 1.0, 1.0891)},
+        {"rXYZ", XYZTag(0.4361, 0.2225, 0.0139)},
+        {"gXYZ", XYZTag(0.3851, 0.7169, 0.0971)},
+        {"bXYZ", XYZTag(0.1431, 0.0606, 0.7139)},
+        {"rTRC", curve.Data()},
+        {"gTRC", curve.Data()},
+        {"bTRC", curve.Data()},
+    };
+    const uint32 tagCount = uint32(std::size(tags));
+
+    uint32 offset = 128 + 4 + 12 * tagCount;
+    std::vector<uint32> offsets;
+    icc_writer body;
+    for (uint32 i = 0; i < tagCount; i++)
+    {
+        if (i > 0 && tags[i].data == tags[i - 1].data)
+        {
+            offsets.push_back(offsets.back());
+            continue;
+        }
+        offsets.push_back(offset + uint32(body.Data().size()));
+        for (uint8 b : tags[i].data)
+            body.U8(b);
+        body.Pad();
+    }
+    const uint32 total = offset + uint32(body.Data().size());
+
+    icc_writer w;
+    w.U32(total);
+    w.Sig("VVLN"); // preferred colour management module
+    w.U32(0x04000000);
+    w.Sig("mntr");
+    w.Sig("RGB ");
+    w.Sig("XYZ ");
+    const uint16 date[6] = {2022, 1, 31, 14, 32, 4};
+    for (uint16 d : date)
+        w.U16(d);
+    w.Sig("acsp");
+    w.Sig("APPL"); // primary platform
+    for (int i = 0; i < 5; i++)
+        w.U32(0); // flags, manufacturer, model, attributes (8 bytes)
+    w.U32(1);     // relative colorimetric
+    w.S15Fixed16(0.9642);
+    w.S15Fixed16(1.0);
+    w.S15Fixed16(0.8249);
+    w.Sig("VVLN"); // creator
+    while (w.Data().size() < 128)
+        w.U8(0); // profile ID left zero (not computed), reserved bytes
+    w.U32(tagCount);
+    for (uint32 i = 0; i < tagCount; i++)
+    {
+        w.Sig(tags[i].sig);
+        w.U32(offsets[i]);
+        w.U32(uint32(tags[i].data.size()));
+    }
+    for (uint8 b : body.Data())
+        w.U8(b);
+    return w.Data();
+}
+
+} // namespace
+
+const dng_1d_function& dng_space_Rec709::GammaFunction() const
+{
+    return dng_function_GammaEncode_Rec709::Get();
+}
+
+bool dng_space_Rec709::ICCProfile(uint32& size, const uint8*& data) const
+{
+    static const std::vector<uint8> profile = BuildRec709Profile();
+    size = uint32(profile.size());
+    data = profile.data();
+    return true;
+}
+
+const dng_color_space& dng_space_Rec709::Get()
+{
+    static const dng_space_Rec709 instance;
+    return instance;
+}

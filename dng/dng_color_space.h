@@ -85,3 +85,21 @@ class dng_space_fakeRGB : public dng_color_space
     dng_space_fakeRGB();
     static const dng_color_space& Get();
 };
+
+/// sRGB primaries and matrices with the Rec. 709 two-part encoding and a
+/// compact version 4 display profile of its own.
+class dng_space_Rec709 : public dng_space_sRGB
+{
+  public:
+    dng_space_Rec709() = default;
+
+    /// The process-wide Rec. 709 function object.
+    const dng_1d_function& GammaFunction() const override;
+
+    /// A fixed 504-byte profile (built once, shared); always true.
+    bool ICCProfile(uint32& size, const uint8*& data) const override;
+
+    /// The process-wide instance, built on first use under a one-time
+    /// guard; immutable and shareable between threads.
+    static const dng_color_space& Get();
+};

@@ -1,12 +1,15 @@
 #include "dng/dng_host.h"
 
 #include "dng/dng_image.h"
+#include "dng/dng_rgb_to_rgb_table_data.h"
 #include "dng/dng_simple_image.h"
 #include "dng/dng_xmp.h"
 
 #include "dng/dng_area_task.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_exif.h"
+#include "dng/dng_ifd.h"
+#include "dng/dng_shared.h"
 
 namespace
 {
@@ -107,12 +110,12 @@ dng_xmp* dng_host::MakeXMP()
 
 dng_shared* dng_host::MakeShared()
 {
-    NotYet("dng_host::MakeShared (dng_shared)");
+    return new dng_shared;
 }
 
 dng_ifd* dng_host::MakeIFD()
 {
-    NotYet("dng_host::MakeIFD (dng_ifd)");
+    return new dng_ifd;
 }
 
 dng_negative* dng_host::MakeNegative()
@@ -130,9 +133,9 @@ dng_opcode* dng_host::MakeOpcode(uint32, dng_stream&)
     NotYet("dng_host::MakeOpcode (dng_opcode)");
 }
 
-dng_rgb_to_rgb_table_data* dng_host::MakeRGBToRGBTableData(const dng_rgb_table&)
+dng_rgb_to_rgb_table_data* dng_host::MakeRGBToRGBTableData(const dng_rgb_table& table)
 {
-    NotYet("dng_host::MakeRGBToRGBTableData (dng_rgb_to_rgb_table_data)");
+    return new dng_rgb_to_rgb_table_data(*this, table);
 }
 
 void dng_host::ApplyOpcodeList(dng_opcode_list&, dng_negative&, std::unique_ptr<dng_image>&)

@@ -1,5 +1,6 @@
 #include "dng/dng_image_utils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -133,4 +134,24 @@ uint32 MinBackwardVersionForCompression(uint32 compression)
         default:
             return 0x01010000;
     }
+}
+
+dng_matrix_3by3 MapWhiteMatrix(const dng_xy_point& white1, const dng_xy_point& white2)
+{
+    const dng_matrix_3by3 bradford(0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389,
+                                   -0.0685, 1.0296);
+
+    const dng_vector w1 = bradford * XYtoXYZ(white1);
+    const dng_vector w2 = bradford * XYtoXYZ(white2);
+
+    real64 gain[3];
+    for (uint32 i = 0; i < 3; i++)
+    {
+        const real64 from = std::max(w1[i], 0.0);
+        const real64 to = std::max(w2[i], 0.0);
+        gain[i] = std::clamp(from > 0.0 ? to / from : 10.0, 0.1, 10.0);
+    }
+
+    const dng_matrix_3by3 scale(gain[0], gain[1], gain[2]);
+    return dng_matrix_3by3(Invert(bradford) * scale * bradford);
 }

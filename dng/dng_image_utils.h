@@ -1,11 +1,14 @@
 // Small helpers shared by image, colour and rendering code: a monotonic
 // clock, a nesting counter for timed scopes, geometry, a histogram of one
-// image plane and the DNG version a compression needs.
+// image plane, the DNG version a compression needs and white-point
+// adaptation.
 
 #pragma once
 
 #include <atomic>
 
+#include "dng/dng_illuminant.h"
+#include "dng/dng_matrix.h"
 #include "dng/dng_point.h"
 #include "dng/dng_rect.h"
 #include "dng/dng_types.h"
@@ -48,3 +51,10 @@ void HistogramArea(dng_host& host, const dng_image& image, const dng_rect& area,
 /// for a TIFF compression code: 1.4.0.0 for lossy JPEG (34892), 1.7.0.0 for
 /// JPEG XL (52546), 1.1.0.0 otherwise.
 uint32 MinBackwardVersionForCompression(uint32 compression);
+
+/// Bradford matrix that adapts XYZ colours seen under `white1` to how they
+/// look under `white2` (both chromaticities; each becomes XYZ with Y = 1).
+/// Cone responses are clipped at 0 and each cone's gain is limited to
+/// [0.1, 10], so degenerate whites give a bounded matrix rather than an
+/// infinite one. Never throws for real inputs; stateless and thread-safe.
+dng_matrix_3by3 MapWhiteMatrix(const dng_xy_point& white1, const dng_xy_point& white2);

@@ -335,15 +335,6 @@ bool RefEqualArea32(const uint32* sPtr, const uint32* dPtr, DNG_AREA_ARGS)
 #undef DNG_AREA_ARGS
 #undef DNG_AREA_PASS
 
-// --- colour and table families not built yet --------------------------------
-
-void RefGainTableMap(const real32*, const real32*, const real32*, real32*, real32*, real32*,
-                     uint32, int32, int32, const dng_rect&, const dng_gain_table_map&, real32,
-                     bool)
-{
-    ThrowNotYetImplemented("GainTableMap");
-}
-
 // --- the table ----------------------------------------------------------------
 
 // Constant initialisation: every entry is an address constant, so the table

@@ -1,9 +1,11 @@
 // Reference colour rows of the pixel suite.
 
 #include "dng/dng_1d_table.h"
+#include "dng/dng_gain_table_map.h"
 #include "dng/dng_hue_sat_map.h"
 #include "dng/dng_matrix.h"
 #include "dng/dng_reference.h"
+#include "dng/dng_rect.h"
 #include "dng/dng_reference_color_pvt.h"
 
 #include <algorithm>
@@ -369,5 +371,78 @@ void RefHueSatMap(const real32* sPtrR, const real32* sPtrG, const real32* sPtrB,
         dPtrR[j] = r;
         dPtrG[j] = g;
         dPtrB[j] = b;
+    }
+}
+
+void RefGainTableMap(const real32* sPtrR, const real32* sPtrG, const real32* sPtrB,
+                     real32* dPtrR, real32* dPtrG, real32* dPtrB, uint32 count, int32 row,
+                     int32 col, const dng_rect& bounds, const dng_gain_table_map& map,
+                     real32 inputScale, bool supportOverrange)
+{
+    const dng_point& points = map.Points();
+    const real32 spacingV = real32(map.Spacing().v);
+    const real32 spacingH = real32(map.Spacing().h);
+    const real32 originV = real32(map.Origin().v);
+    const real32 originH = real32(map.Origin().h);
+    const int32 n = int32(map.NumTablePoints());
+    const real32* w = map.MapInputWeights();
+    const real32* table = map.Table();
+    const uint32 rowStep = map.RowStep();
+    const uint32 colStep = map.ColStep();
+    const real32 gamma = map.Gamma();
+
+    // Gains at entry z0/z1 of one grid point, blended by zf.
+    auto gainAt = [&](int32 r, int32 c, int32 z0, int32 z1, real32 zf) {
+        const real32* p = table + uint32(r) * rowStep + uint32(c) * colStep;
+        return p[z0] + (p[z1] - p[z0]) * zf;
+    };
+
+    real32 colCentre = real32(col) + 0.5f;
+    for (uint32 i = 0; i < count; i++, colCentre += 1.0f)
+    {
+        // Width and height are asked for every sample so that their overflow
+        // errors surface exactly as for any other rectangle use.
+        const real32 u = (colCentre - real32(bounds.l)) / real32(bounds.W());
+        const real32 v = (real32(row) + 0.5f - real32(bounds.t)) / real32(bounds.H());
+
+        real32 gv = std::min((v - originV) / spacingV, real32(points.v) - 1.0f);
+        real32 gh = std::min((u - originH) / spacingH, real32(points.h) - 1.0f);
+        if (!(gv >= 0.0f))
+            gv = 0.0f;
+        if (!(gh >= 0.0f))
+            gh = 0.0f;
+        const int32 r0 = int32(gv);
+        const int32 r1 = std::min(r0 + 1, int32(points.v) - 1);
+        const real32 rf = gv - real32(r0);
+        const int32 c0 = int32(gh);
+        const int32 c1 = std::min(c0 + 1, int32(points.h) - 1);
+        const real32 cf = gh - real32(c0);
+
+        const real32 r = sPtrR[i];
+        const real32 g = sPtrG[i];
+        const real32 b = sPtrB[i];
+        const real32 lo = std::min(r, std::min(g, b));
+        const real32 hi = std::max(r, std::max(g, b));
+        real32 weighted = Clip01(((((w[0] * r + w[1] * g) + w[2] * b) + w[3] * lo) + w[4] * hi) *
+                                 inputScale);
+        if (gamma != 1.0f)
+            weighted = std::pow(weighted, gamma);
+
+        const real32 z = weighted * real32(n);
+        const int32 z0 = std::min(int32(z), n - 1);
+        const int32 z1 = std::min(z0 + 1, n - 1);
+        const real32 zf = z - real32(z0);
+
+        const real32 g00 = gainAt(r0, c0, z0, z1, zf);
+        const real32 g01 = gainAt(r0, c1, z0, z1, zf);
+        const real32 g10 = gainAt(r1, c0, z0, z1, zf);
+        const real32 g11 = gainAt(r1, c1, z0, z1, zf);
+        const real32 top = g00 + (g01 - g00) * cf;
+        const real32 bottom = g10 + (g11 - g10) * cf;
+        const real32 gain = top + (bottom - top) * rf;
+
+        dPtrR[i] = supportOverrange ? r * gain : Clip01(r * gain);
+        dPtrG[i] = supportOverrange ? g * gain : Clip01(g * gain);
+        dPtrB[i] = supportOverrange ? b * gain : Clip01(b * gain);
     }
 }

@@ -207,26 +207,6 @@ dng_xmp* dng_xmp::Clone() const
     return new dng_xmp(*this);
 }
 
-void dng_xmp::SyncWithExif(dng_exif&, const dng_exif*, bool, bool)
-{
-    NotYet("dng_xmp::SyncWithExif (dng_exif)");
-}
-
-void dng_xmp::SyncFocusDistance(dng_exif&, uint32)
-{
-    NotYet("dng_xmp::SyncFocusDistance (dng_exif)");
-}
-
-void dng_xmp::SyncLensName(dng_exif&)
-{
-    NotYet("dng_xmp::SyncLensName (dng_exif)");
-}
-
-void dng_xmp::MakeLensNameFromInfo(dng_exif&)
-{
-    NotYet("dng_xmp::MakeLensNameFromInfo (dng_exif)");
-}
-
 // ---- Packets.
 
 void dng_xmp::Parse(dng_host& host, const void* buffer, uint32 count)
@@ -998,11 +978,6 @@ void dng_xmp::SyncDateTimeProperty(const char* ns, const char* path, dng_date_ti
         Remove(ns, path);
     else
         SetString(ns, path, dt.Encode_ISO_8601());
-}
-
-void dng_xmp::SyncExifDates(dng_exif&, bool)
-{
-    NotYet("dng_xmp::SyncExifDates (dng_exif)");
 }
 
 void dng_xmp::SyncFlashStruct(uint32& flash, uint32& flashMask, uint32 options)

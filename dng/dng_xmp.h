@@ -18,6 +18,7 @@
 class dng_abort_sniffer;
 class dng_exif;
 class dng_host;
+class dng_iptc;
 class dng_local_string;
 class dng_memory_allocator;
 class dng_memory_block;
@@ -81,21 +82,33 @@ public:
     /// A new object of the same class equal to this one, owned by the caller.
     virtual dng_xmp* Clone() const;
 
-    /// Reconciles an EXIF record with this object. Not yet available: throws
-    /// 100001 (the EXIF record does not exist yet).
+    /// Reconciles an EXIF record with this object, changing both. With both
+    /// flags false, camera-written fields keep a non-empty EXIF value and
+    /// take XMP's otherwise, while user-editable fields and GPS take XMP's
+    /// when it has one. `updatingFromXMP` applies edited XMP back to EXIF:
+    /// camera-written fields then come from EXIF only, and user fields and
+    /// GPS that XMP no longer has are cleared (written as empty values where
+    /// `baselineExif`, the record as first read, had them; a null baseline
+    /// counts as a record without values). `removeFromXMP` takes the
+    /// camera-written properties out of XMP afterwards. Malformed XMP texts
+    /// count as absent; throws 100000 for a GPS hour or minute of 2^32 or
+    /// more and what the toolkit adapter throws.
     virtual void SyncWithExif(dng_exif& exif, const dng_exif* baselineExif, bool updatingFromXMP,
                               bool removeFromXMP);
 
-    /// Aux "ApproximateFocusDistance" against the record. Throws 100001 (no
-    /// EXIF record yet).
+    /// Aux "ApproximateFocusDistance" against the record's approximate focus
+    /// distance, with the given options.
     virtual void SyncFocusDistance(dng_exif& exif, uint32 options);
 
-    /// Lens name against aux "Lens" and the CIPA "LensModel". Throws 100001
-    /// (no EXIF record yet).
+    /// An existing aux "Lens" names the lens, else a non-empty name is
+    /// written there; an existing CIPA "LensModel" then replaces the name,
+    /// else a non-empty name is written there. Ends with
+    /// MakeLensNameFromInfo.
     virtual void SyncLensName(dng_exif& exif);
 
-    /// Builds a lens name from the lens info when it lacks one. Throws 100001
-    /// (no EXIF record yet).
+    /// When the lens name is empty or ends with "f/0.0" and the lens info
+    /// has a minimum focal length, names the lens from its focal lengths
+    /// and f-numbers ("24.0-70.0 mm f/2.8") and writes aux "Lens".
     virtual void MakeLensNameFromInfo(dng_exif& exif);
 
     dng_memory_allocator& Allocator() const { return fMemoryAllocator; }
@@ -293,8 +306,22 @@ public:
     /// chosen date unless removal is asked (both flags).
     void SyncDateTimeProperty(const char* ns, const char* path, dng_date_time_info& dt, bool isRemovable,
                               bool removeFromXMP);
-    /// The three EXIF dates. Throws 100001 (no EXIF record yet).
+    /// TIFF "DateTime", EXIF "DateTimeOriginal" (removable) and
+    /// "DateTimeDigitized" against the record's dates; a valid capture date
+    /// also fills the host editor's "DateCreated" when that is absent.
     void SyncExifDates(dng_exif& exif, bool removeFromXMP);
+
+    /// Every field of an IPTC record against its XMP property, all with the
+    /// same options. An XMP urgency above 9 is ignored; dates travel as
+    /// ISO 8601 texts.
+    void SyncWithIPTC(dng_iptc& iptc, uint32 options);
+    /// The read-time merge of the metadata's IPTC block, decided by the
+    /// stored "LegacyIPTCDigest". Throws 100001 (the metadata holder does
+    /// not exist yet).
+    void SyncIPTCWithDigest(dng_metadata& metadata);
+    /// Replaces the metadata's IPTC block by one rebuilt from XMP. Throws
+    /// 100001 (the metadata holder does not exist yet).
+    void RebuildIPTCFromXMP(dng_metadata& metadata, dng_memory_allocator& allocator, bool padForTIFF);
     /// The EXIF flash word (all bits set: unset) and its known-parts mask
     /// against the "Flash" struct.
     void SyncFlashStruct(uint32& flash, uint32& flashMask, uint32 options);

@@ -17,7 +17,7 @@
 #include "dng/dng_rgb_table.h"
 #include "dng/dng_stream.h"
 #include "dng/dng_string.h"
-#include "dng/tests/dng_expect_message.h"
+#include "dng/tests/dng_expect_error.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "dng/dng_memory_stream.h"
 #include "dng/dng_stream.h"
 #include "dng/dng_tag_types.h"
-#include "dng/tests/dng_expect_message.h"
+#include "dng/tests/dng_expect_error.h"
 
 namespace
 {

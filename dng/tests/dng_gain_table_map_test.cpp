@@ -11,7 +11,7 @@
 #include "dng/dng_memory.h"
 #include "dng/dng_memory_stream.h"
 #include "dng/dng_stream.h"
-#include "dng/tests/dng_expect_message.h"
+#include "dng/tests/dng_expect_error.h"
 
 namespace
 {

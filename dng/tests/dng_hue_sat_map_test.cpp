@@ -6,7 +6,6 @@
 
 #include "dng/dng_hue_sat_map.h"
 #include "dng/tests/dng_expect_error.h"
-#include "dng/tests/dng_expect_message.h"
 
 namespace
 {

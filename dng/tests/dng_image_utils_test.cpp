@@ -148,4 +148,100 @@ TEST_F(HistogramAreaTest, RejectsOtherSampleTypesAndPlanes)
         dng_error_unknown, "Bad plane in HistogramArea");
 }
 
+// Cone-space gains of an adaptation matrix: M * R * inverse(M) must be
+// diagonal for a Bradford adaptation, whatever the whites.
+dng_matrix ConeGains(const dng_matrix& r)
+{
+    const dng_matrix_3by3 m(0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685,
+                            1.0296);
+    return m * r * Invert(m);
+}
+
+TEST(DngMapWhiteMatrix, AdaptsOneWhiteOntoTheOther)
+{
+    const dng_xy_point d50(0.3457, 0.3585), d65(0.3127, 0.329), a(0.4476, 0.4074),
+        f2(0.37208, 0.37529);
+    const struct
+    {
+        const char* name;
+        dng_xy_point from, to;
+    } cases[] = {
+        {"D50 to D50", d50, d50}, {"A to A", a, a},     {"D65 to D50", d65, d50},
+        {"D50 to D65", d50, d65}, {"A to D65", a, d65}, {"F2 to A", f2, a},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const dng_matrix r = MapWhiteMatrix(c.from, c.to);
+        ASSERT_EQ(r.Rows(), 3u);
+        ASSERT_EQ(r.Cols(), 3u);
+        if (c.from == c.to)
+        {
+            EXPECT_TRUE(r.AlmostIdentity(1e-12));
+        }
+
+        const dng_vector mapped = r * XYtoXYZ(c.from);
+        const dng_vector_3 target = XYtoXYZ(c.to);
+        for (uint32 i = 0; i < 3; i++)
+            EXPECT_NEAR(mapped[i], target[i], 1e-12) << i;
+
+        EXPECT_TRUE((r * MapWhiteMatrix(c.to, c.from)).AlmostIdentity(1e-12));
+
+        const dng_matrix gains = ConeGains(r);
+        for (uint32 i = 0; i < 3; i++)
+            for (uint32 j = 0; j < 3; j++)
+            {
+                if (i != j)
+                {
+                    EXPECT_NEAR(gains[i][j], 0.0, 1e-12) << i << "," << j;
+                }
+            }
+    }
+}
+
+TEST(DngMapWhiteMatrix, MatchesTheKnownDaylightAdaptation)
+{
+    // Widely tabulated D65 -> D50 Bradford matrix; the whites here differ
+    // from the tabulated ones in the fifth place, hence the tolerance.
+    const real64 expected[3][3] = {{1.0478112, 0.0228866, -0.0501270},
+                                   {0.0295424, 0.9904844, -0.0170491},
+                                   {-0.0092345, 0.0150436, 0.7521316}};
+    const dng_matrix r = MapWhiteMatrix(dng_xy_point(0.3127, 0.329), dng_xy_point(0.3457, 0.3585));
+    for (uint32 i = 0; i < 3; i++)
+        for (uint32 j = 0; j < 3; j++)
+            EXPECT_NEAR(r[i][j], expected[i][j], 5e-4) << i << "," << j;
+}
+
+TEST(DngMapWhiteMatrix, LimitsEachConeGain)
+{
+    // A white at the green corner has a negative third cone response: as a
+    // source it gets the largest gain, as a target the smallest. Deep red to
+    // deep blue overflows the range in both directions.
+    const dng_xy_point d50(0.3457, 0.3585), green(0.000001, 0.999999), red(0.72, 0.27),
+        blue(0.15, 0.02);
+    const struct
+    {
+        const char* name;
+        dng_xy_point from, to;
+        uint32 cone;
+        real64 gain;
+    } cases[] = {
+        {"negative source cone", green, d50, 2, 10.0},
+        {"negative target cone", d50, green, 2, 0.1},
+        {"red to blue", red, blue, 2, 10.0},
+        {"blue to red", blue, red, 2, 0.1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const dng_matrix gains = ConeGains(MapWhiteMatrix(c.from, c.to));
+        EXPECT_NEAR(gains[c.cone][c.cone], c.gain, 1e-9);
+        for (uint32 i = 0; i < 3; i++)
+        {
+            EXPECT_GE(gains[i][i], 0.1 - 1e-9) << i;
+            EXPECT_LE(gains[i][i], 10.0 + 1e-9) << i;
+        }
+    }
+}
+
 } // namespace

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "dng/dng_exceptions.h"
+#include "dng/dng_gain_table_map.h"
 #include "dng/dng_hue_sat_map.h"
+#include "dng/dng_memory.h"
+#include "dng/dng_rect.h"
 #include "dng/dng_matrix.h"
 #include "dng/dng_reference.h"
 
@@ -200,3 +203,35 @@ TEST(DngSuiteColour, HueSatMapInterpolatesCellsAndRejectsBadHues)
 }
 
 } // namespace
+
+TEST(DngSuiteColour, GainTableMapInterpolatesGridAndTablePoints)
+{
+    // A 2 x 2 grid over a 4 x 4 area, two table points per grid point; only
+    // red drives the weighted input.
+    const real32 weights[5] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    dng_gain_table_map map(gDefaultDNGMemoryAllocator, dng_point(2, 2), dng_point_real64(1.0, 1.0),
+                           dng_point_real64(0.0, 0.0), 2, weights);
+    const real32 gains[2][2][2] = {{{1, 2}, {1, 3}}, {{2, 2}, {2, 4}}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            for (int z = 0; z < 2; ++z)
+                map.Table()[r * map.RowStep() + c * map.ColStep() + z] = gains[r][c][z];
+
+    // Row 1, column 2: u = 0.625, v = 0.375; red 0.25 sits halfway between
+    // the table points. Worked by hand: gain 2.1171875.
+    const real32 sR[1] = {0.25f}, sG[1] = {0.1f}, sB[1] = {0.5f};
+    struct Case
+    {
+        bool overrange;
+        real32 b;
+    } cases[] = {{false, 1.0f}, {true, 0.5f * 2.1171875f}};
+    for (const Case& c : cases)
+    {
+        real32 dR[1], dG[1], dB[1];
+        gDNGSuite.GainTableMap(sR, sG, sB, dR, dG, dB, 1, 1, 2, dng_rect(4u, 4u), map, 1.0f,
+                               c.overrange);
+        EXPECT_FLOAT_EQ(dR[0], 0.25f * 2.1171875f);
+        EXPECT_FLOAT_EQ(dG[0], 0.1f * 2.1171875f);
+        EXPECT_FLOAT_EQ(dB[0], c.b);
+    }
+}

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,3 +184,18 @@ TEST(RGBToRGBTableData, FingerprintFollowsPreparedContent)
 }
 
 } // namespace
+
+TEST(RGBToRGBTableData, HostFactoryPreparesTheSameData)
+{
+    dng_host host;
+    dng_rgb_table table;
+    table.fPrimaries = dng_rgb_table::kPrimaries_Rec2020;
+    table.fGamma = dng_rgb_table::kGamma_sRGB;
+    table.Set(3, 3, Lattice3D(3));
+    std::unique_ptr<dng_rgb_to_rgb_table_data> made(host.MakeRGBToRGBTableData(table));
+    const dng_rgb_to_rgb_table_data direct(host, table);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->HasMatrices());
+    EXPECT_TRUE(made->ToTableSpace() == direct.ToTableSpace());
+    EXPECT_NE(made->EncodeTable(), nullptr);
+}

@@ -823,7 +823,6 @@ TEST_F(XMPTest, OperationsOnRecordsNotYetBuiltSayWhatIsMissing)
 {
     // Stand-ins for records whose classes do not exist yet; never touched.
     alignas(16) unsigned char storage[64] = {};
-    dng_exif& exif = reinterpret_cast<dng_exif&>(storage);
     dng_metadata& metadata = reinterpret_cast<dng_metadata&>(storage);
     dng_negative& negative = reinterpret_cast<dng_negative&>(storage);
     dng_resolution& resolution = reinterpret_cast<dng_resolution&>(storage);
@@ -832,11 +831,6 @@ TEST_F(XMPTest, OperationsOnRecordsNotYetBuiltSayWhatIsMissing)
         std::function<void()> call;
         const char* detail;
     } cases[] = {
-        {[&] { xmp.SyncWithExif(exif, nullptr, false, false); }, "dng_xmp::SyncWithExif (dng_exif)"},
-        {[&] { xmp.SyncFocusDistance(exif, 0); }, "dng_xmp::SyncFocusDistance (dng_exif)"},
-        {[&] { xmp.SyncLensName(exif); }, "dng_xmp::SyncLensName (dng_exif)"},
-        {[&] { xmp.MakeLensNameFromInfo(exif); }, "dng_xmp::MakeLensNameFromInfo (dng_exif)"},
-        {[&] { xmp.SyncExifDates(exif, false); }, "dng_xmp::SyncExifDates (dng_exif)"},
         {[&] { xmp.SyncOrientation(metadata, false); }, "dng_xmp::SyncOrientation (dng_metadata)"},
         {[&] { xmp.SyncOrientation(negative, false); }, "dng_xmp::SyncOrientation (dng_negative)"},
         {[&] { xmp.SetResolution(resolution); }, "dng_xmp::SetResolution (dng_resolution)"},

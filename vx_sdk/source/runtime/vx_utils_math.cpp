@@ -1,5 +1,6 @@
 #include "vx_sdk/source/runtime/vx_utils_math.h"
 
+#include "dng/dng_color_space.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_memory.h"
 #include "dng/dng_pixel_buffer.h"
@@ -809,20 +810,5 @@ dng_vector ProPhotoToXYZ(const dng_vector& rgb)
 {
     if (rgb.Count() != 3)
         return dng_vector();
-
-    // The ProPhoto primaries, each row rescaled so that RGB (1, 1, 1) maps
-    // exactly to the connection white.
-    static const real64 kPrimaries[3][3] = {
-        {0.7977, 0.1352, 0.0313}, {0.2880, 0.7119, 0.0001}, {0.0, 0.0, 0.8249}};
-    dng_vector xyz(3);
-    for (uint32 r = 0; r < 3; r++)
-    {
-        const real64 rowSum = kPrimaries[r][0] + kPrimaries[r][1] + kPrimaries[r][2];
-        const real64 scale = kPCSWhite[r] / rowSum;
-        real64 sum = 0.0;
-        for (uint32 c = 0; c < 3; c++)
-            sum += kPrimaries[r][c] * scale * rgb[c];
-        xyz[r] = sum;
-    }
-    return xyz;
+    return dng_space_ProPhoto::Get().MatrixToPCS() * rgb;
 }
