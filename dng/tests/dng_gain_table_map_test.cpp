@@ -131,7 +131,9 @@ TEST(GainTableMap, HalfPrecisionConversion)
         EXPECT_EQ(DNG_FloatToHalf_RoundHalfUp(c.value), c.half) << c.value;
         if (c.half != 0x7C00 && c.value != 1.0f + 1.0f / 2048 && c.value != 1e-10f &&
             c.value != 5.96e-8f)
+        {
             EXPECT_EQ(DNG_HalfToFloat_Exact(c.half), c.value);
+        }
     }
     EXPECT_EQ(DNG_HalfToFloat_Exact(0x0001), std::ldexp(1.0f, -24));
     EXPECT_TRUE(std::isinf(DNG_HalfToFloat_Exact(0x7C00)));

@@ -162,7 +162,9 @@ TEST(ImageGet, EdgeOptionsFillOutsideTheBounds)
                                                   << got << " want " << want;
                             }
                     if (tiled)
+                    {
                         EXPECT_EQ(static_cast<tiled_image&>(*image).Outstanding(), 0);
+                    }
                 }
 }
 
