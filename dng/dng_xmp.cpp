@@ -2,6 +2,8 @@
 
 #include "dng/dng_xmp.h"
 
+#include "dng/dng_text_scanner_pvt.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,99 +25,10 @@ constexpr std::size_t kVersionTextSize = 32;
 
 const char* const kNS_DCTerms = XMP_NS_DCTERMS;
 
-// Reads a text the way sscanf reads its conversions: numbers skip leading
-// white space, literals must match exactly, and the first misfit stops the
-// scan. Locale-independent.
-class text_scanner
-{
-public:
-    explicit text_scanner(const char* s) : fPtr(s != nullptr ? s : "") {}
-
-    bool Int(int32& value)
-    {
-        SkipSpace();
-        const char* p = fPtr;
-        bool negative = false;
-        if (*p == '+' || *p == '-')
-            negative = *p++ == '-';
-        uint64 magnitude = 0;
-        if (!Digits(p, magnitude))
-            return false;
-        if (magnitude > (negative ? 2147483648ull : 2147483647ull))
-            return false;
-        value = negative ? static_cast<int32>(-static_cast<int64>(magnitude)) : static_cast<int32>(magnitude);
-        fPtr = p;
-        return true;
-    }
-
-    // A minus sign is refused: sscanf would wrap it to a huge unsigned value.
-    bool Uns(uint32& value)
-    {
-        SkipSpace();
-        const char* p = fPtr;
-        if (*p == '+')
-            ++p;
-        uint64 magnitude = 0;
-        if (!Digits(p, magnitude) || magnitude > 0xFFFFFFFFull)
-            return false;
-        value = static_cast<uint32>(magnitude);
-        fPtr = p;
-        return true;
-    }
-
-    bool Real(real64& value)
-    {
-        SkipSpace();
-        const char* p = fPtr;
-        if (*p == '+' && p[1] != '-' && p[1] != '+')
-            ++p;
-        real64 result = 0.0;
-        const char* end = p + std::strlen(p);
-        const auto [next, error] = std::from_chars(p, end, result, std::chars_format::general);
-        if (error != std::errc())
-            return false;
-        value = result;
-        fPtr = next;
-        return true;
-    }
-
-    bool Literal(char c)
-    {
-        if (*fPtr != c)
-            return false;
-        ++fPtr;
-        return true;
-    }
-
-private:
-    void SkipSpace()
-    {
-        while (*fPtr == ' ' || (*fPtr >= '\t' && *fPtr <= '\r'))
-            ++fPtr;
-    }
-
-    // Up to 19 significant digits; longer runs saturate above any 32-bit
-    // value so that the range check rejects them.
-    static bool Digits(const char*& p, uint64& value)
-    {
-        if (*p < '0' || *p > '9')
-            return false;
-        value = 0;
-        while (*p >= '0' && *p <= '9')
-        {
-            if (value < 100000000000ull)
-                value = value * 10 + static_cast<uint64>(*p - '0');
-            ++p;
-        }
-        return true;
-    }
-
-    const char* fPtr;
-};
 
 bool ScanUns(const char* s, uint32& value)
 {
-    text_scanner scanner(s);
+    dng_text_scanner scanner(s);
     return scanner.Uns(value);
 }
 
@@ -416,7 +329,7 @@ bool dng_xmp::Get_int32(const char* ns, const char* path, int32& x) const
     dng_string s;
     if (!GetString(ns, path, s))
         return false;
-    text_scanner scanner(s.Get());
+    dng_text_scanner scanner(s.Get());
     return scanner.Int(x);
 }
 
@@ -443,7 +356,7 @@ bool dng_xmp::Get_real64(const char* ns, const char* path, real64& x) const
     dng_string s;
     if (!GetString(ns, path, s))
         return false;
-    text_scanner scanner(s.Get());
+    dng_text_scanner scanner(s.Get());
     return scanner.Real(x);
 }
 
@@ -462,7 +375,7 @@ bool dng_xmp::Get_urational(const char* ns, const char* path, dng_urational& r) 
     dng_string s;
     if (!GetString(ns, path, s))
         return false;
-    text_scanner scanner(s.Get());
+    dng_text_scanner scanner(s.Get());
     uint32 n = 0;
     uint32 d = 0;
     if (!scanner.Uns(n) || !scanner.Literal('/') || !scanner.Uns(d) || d == 0)
@@ -483,7 +396,7 @@ bool dng_xmp::Get_srational(const char* ns, const char* path, dng_srational& r) 
     dng_string s;
     if (!GetString(ns, path, s))
         return false;
-    text_scanner scanner(s.Get());
+    dng_text_scanner scanner(s.Get());
     int32 n = 0;
     int32 d = 0;
     if (!scanner.Int(n) || !scanner.Literal('/') || !scanner.Int(d) || d == 0)
@@ -1103,7 +1016,7 @@ void dng_xmp::ParseGPSCoordinate(const dng_string& s, dng_string& ref, dng_urati
     numbers.Set(std::string(s.Get(), length - 1).c_str());
     numbers.NormalizeAsCommaSeparatedNumbers();
 
-    text_scanner scanner(numbers.Get());
+    dng_text_scanner scanner(numbers.Get());
     int32 degrees = 0;
     real64 minutes = 0.0;
     real64 seconds = 0.0;
@@ -1167,7 +1080,7 @@ dng_string dng_xmp::FormatGPSDateTime(const dng_string& dateStamp, const dng_ura
     const uint32 minutes = Floor_uint32(timeStamp[1].As_real64() + 0.5);
 
     char buffer[128];
-    text_scanner scanner(dateStamp.Get());
+    dng_text_scanner scanner(dateStamp.Get());
     int32 year = 0;
     int32 month = 0;
     int32 day = 0;
@@ -1203,13 +1116,13 @@ void dng_xmp::ParseGPSDateTime(const dng_string& s, dng_string& dateStamp, dng_u
     uint32 minute = 0;
     real64 second = 0.0;
 
-    text_scanner full(s.Get());
+    dng_text_scanner full(s.Get());
     const bool withDate = full.Uns(year) && full.Literal('-') && full.Uns(month) && full.Literal('-') &&
                           full.Uns(day) && full.Literal('T') && full.Uns(hour) && full.Literal(':') &&
                           full.Uns(minute) && full.Literal(':') && full.Real(second);
     if (!withDate)
     {
-        text_scanner timeOnly(s.Get());
+        dng_text_scanner timeOnly(s.Get());
         if (!(timeOnly.Uns(hour) && timeOnly.Literal(':') && timeOnly.Uns(minute) && timeOnly.Literal(':') &&
               timeOnly.Real(second)))
             return;

@@ -10,92 +10,17 @@
 #include "dng/dng_string_list.h"
 #include "dng/dng_xmp.h"
 
+#include "dng/dng_text_scanner_pvt.h"
+
 namespace {
 
 constexpr uint32 kUnset = 0xFFFFFFFF;
 
-// sscanf-like reading without the locale: numbers skip leading white
-// space, literals must match exactly.
-class number_reader
-{
-public:
-    explicit number_reader(const char* s) : fPtr(s != nullptr ? s : "") {}
-
-    bool Uns(uint32& value)
-    {
-        SkipSpace();
-        const char* p = fPtr;
-        if (*p == '+')
-            ++p;
-        uint64 magnitude = 0;
-        if (!Digits(p, magnitude) || magnitude > 0xFFFFFFFFull)
-            return false;
-        value = static_cast<uint32>(magnitude);
-        fPtr = p;
-        return true;
-    }
-
-    bool Int(int32& value)
-    {
-        SkipSpace();
-        const char* p = fPtr;
-        bool negative = false;
-        if (*p == '+' || *p == '-')
-            negative = *p++ == '-';
-        uint64 magnitude = 0;
-        if (!Digits(p, magnitude) || magnitude > (negative ? 2147483648ull : 2147483647ull))
-            return false;
-        value = negative ? static_cast<int32>(-static_cast<int64>(magnitude)) : static_cast<int32>(magnitude);
-        fPtr = p;
-        return true;
-    }
-
-    // One decimal digit, as "%1u" reads it.
-    bool Digit(uint32& value)
-    {
-        SkipSpace();
-        if (*fPtr < '0' || *fPtr > '9')
-            return false;
-        value = static_cast<uint32>(*fPtr++ - '0');
-        return true;
-    }
-
-    bool Literal(char c)
-    {
-        if (*fPtr != c)
-            return false;
-        ++fPtr;
-        return true;
-    }
-
-private:
-    void SkipSpace()
-    {
-        while (*fPtr == ' ' || (*fPtr >= '\t' && *fPtr <= '\r'))
-            ++fPtr;
-    }
-
-    static bool Digits(const char*& p, uint64& value)
-    {
-        if (*p < '0' || *p > '9')
-            return false;
-        value = 0;
-        while (*p >= '0' && *p <= '9')
-        {
-            if (value < 100000000000ull)
-                value = value * 10 + static_cast<uint64>(*p - '0');
-            ++p;
-        }
-        return true;
-    }
-
-    const char* fPtr;
-};
 
 // Four "n/d" pairs separated by blanks, all readable.
 bool ReadURationals(const char* text, dng_urational r[4])
 {
-    number_reader reader(text);
+    dng_text_scanner reader(text);
     dng_urational parsed[4];
     for (auto& x : parsed)
         if (!reader.Uns(x.n) || !reader.Literal('/') || !reader.Uns(x.d))
@@ -107,7 +32,7 @@ bool ReadURationals(const char* text, dng_urational r[4])
 
 bool ReadSRationals(const char* text, dng_srational r[4])
 {
-    number_reader reader(text);
+    dng_text_scanner reader(text);
     dng_srational parsed[4];
     for (auto& x : parsed)
         if (!reader.Int(x.n) || !reader.Literal('/') || !reader.Int(x.d))
@@ -287,7 +212,7 @@ uint32 ParseGPSVersionText(const dng_string& s)
 {
     if (s.Length() != 7)
         return 0;
-    number_reader reader(s.Get());
+    dng_text_scanner reader(s.Get());
     uint32 v[4] = {};
     if (!reader.Uns(v[0]) || !reader.Literal('.') || !reader.Uns(v[1]) || !reader.Literal('.') ||
         !reader.Uns(v[2]) || !reader.Literal('.') || !reader.Uns(v[3]))
@@ -386,7 +311,7 @@ void dng_xmp::SyncWithExif(dng_exif& exif, const dng_exif* baselineExif, bool up
         dng_string s;
         if (GetString(kXMP_NS_EXIF, "ExifVersion", s))
         {
-            number_reader reader(s.Get());
+            dng_text_scanner reader(s.Get());
             uint32 d[4] = {};
             if (reader.Digit(d[0]) && reader.Digit(d[1]) && reader.Digit(d[2]) && reader.Digit(d[3]))
                 fromXMP = ((0x30 + d[0]) << 24) | ((0x30 + d[1]) << 16) | ((0x30 + d[2]) << 8) | (0x30 + d[3]);
@@ -621,7 +546,7 @@ void dng_xmp::SyncWithExif(dng_exif& exif, const dng_exif* baselineExif, bool up
                 bool ok = true;
                 for (uint32 j = 0; j < 4 && ok; ++j)
                 {
-                    number_reader reader(items[j].Get());
+                    dng_text_scanner reader(items[j].Get());
                     ok = reader.Uns(r[j].n) && reader.Literal('/') && reader.Uns(r[j].d);
                 }
                 if (ok)
