@@ -3,6 +3,7 @@
 #include "xmp/toolkit/XMPCore/source/NodeImpl.h"
 
 #include <cstring>
+#include <vector>
 
 #include "xmp/toolkit/XMPCommon/ImplHeaders/AutoSharedLock.h"
 #include "xmp/toolkit/XMPCommon/Interfaces/IUTF8String_I.h"
@@ -12,6 +13,8 @@
 #include "xmp/toolkit/XMPCore/Interfaces/IPath.h"
 #include "xmp/toolkit/XMPCore/Interfaces/ISimpleNode.h"
 #include "xmp/toolkit/XMPCore/source/InterfaceBoundary_pvt.h"
+#include "xmp/toolkit/XMPCore/source/PathImpl.h"
+#include "xmp/toolkit/XMPCore/source/PathSegmentImpl.h"
 
 namespace OvexaXMPCore_Int {
 
@@ -260,7 +263,27 @@ spcIUTF8String NodeImpl::GetNameSpace() const {
 }
 
 spIPath NodeImpl::GetPath() const {
-    ThrowNotImplemented("GetPath (paths and path segments)", kFile, __LINE__);
+    // Walk up through GetParent (which skips the qualifier container) and
+    // collect one step per node that has a parent; the root adds nothing.
+    std::vector<spIPathSegment> steps;
+    spINode holder;  // keeps the current ancestor alive while we read it
+    INode_v1* node = const_cast<NodeImpl*>(this);
+    for (;;) {
+        spINode parent = node->GetParent();
+        if (!parent) break;
+        if (node->IsQualifierNode()) {
+            steps.push_back(CreateQualifierPathSegment(node->GetNameSpace(), node->GetName()));
+        } else if (node->IsArrayItem()) {
+            steps.push_back(CreateArrayIndexPathSegment(node->GetNameSpace(), node->GetIndex()));
+        } else {
+            steps.push_back(CreatePropertyPathSegment(node->GetNameSpace(), node->GetName()));
+        }
+        holder = parent;
+        node = holder.get();
+    }
+    spIPath path = CreatePath();
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) path->AppendPathSegment(*step);
+    return path;
 }
 
 pINode_I NodeImpl::GetRawParentPointer() {

@@ -243,10 +243,10 @@ TEST_F(NodeTest, CloneOptionsAndQualifiers) {
     EXPECT_FALSE(hollow->Clone(true, false));
 }
 
-TEST_F(NodeTest, PathsAreNotAvailableYet) {
-    spcIError error = CatchError([] { Simple("a")->GetPath(); });
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->GetCode(), kGECNotImplemented);
+TEST_F(NodeTest, DetachedNodeHasAnEmptyPath) {
+    spIPath path = Simple("a")->GetPath();
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->Size(), 0u);
 }
 
 }  // namespace
