@@ -180,13 +180,8 @@ void SerializeOneNode(std::string* out, const XML_Node* start, const std::map<st
             case kElementNode:
                 *out += '<';
                 AppendName(out, node->name);
-                for (const XML_Node* attr : node->attrs) {
-                    *out += ' ';
-                    AppendName(out, attr->name);
-                    *out += "=\"";
-                    AppendEscaped(out, attr->value, true);
-                    *out += '"';
-                }
+                // A top-level element declares its subtree's namespaces
+                // right after its name, before its own attributes.
                 if (withDecls && decls != nullptr) {
                     for (const auto& [prefix, uri] : *decls) {
                         *out += " xmlns";
@@ -198,6 +193,13 @@ void SerializeOneNode(std::string* out, const XML_Node* start, const std::map<st
                         AppendEscaped(out, uri, true);
                         *out += '"';
                     }
+                }
+                for (const XML_Node* attr : node->attrs) {
+                    *out += ' ';
+                    AppendName(out, attr->name);
+                    *out += "=\"";
+                    AppendEscaped(out, attr->value, true);
+                    *out += '"';
                 }
                 AppendStartTagEnd(out, node, node->content.empty());
                 if (!node->content.empty()) stack.push_back({node, 0});

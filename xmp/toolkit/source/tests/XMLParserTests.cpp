@@ -393,7 +393,7 @@ TEST_F(XMLNodeOps, SerializeWritesDeclarationsAndEscapes) {
     adapter->tree.Serialize(&out);
     EXPECT_EQ(out,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<doc a=\"&quot;&lt;\" xmlns=\"urn:test:serialize-default\" xmlns:q=\"urn:test:serialize-q\">"
+              "<doc xmlns=\"urn:test:serialize-default\" xmlns:q=\"urn:test:serialize-q\" a=\"&quot;&lt;\">"
               "<q:i q:k=\"v\">1 &lt; 2 &amp; 3</q:i><e/></doc>");
 
     // The written document parses back to the same tree.
