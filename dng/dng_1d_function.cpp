@@ -1,5 +1,7 @@
 #include "dng/dng_1d_function.h"
 
+#include "dng/dng_segment_search_pvt.h"
+
 #include "dng/dng_exceptions.h"
 #include "dng/dng_spline.h"
 #include "dng/dng_stream.h"
@@ -84,29 +86,6 @@ real64 dng_1d_inverse::EvaluateInverse(real64 y) const { return fFunction.Evalua
 
 namespace
 {
-
-// Binary search for the segment [lo-1, lo] of keys holding v, where v lies
-// strictly inside the key range. Stops early on an exact hit.
-uint32 SearchSegment(const std::vector<real64>& keys, real64 v, bool& exact)
-{
-    exact = false;
-    uint32 lo = 1;
-    uint32 hi = (uint32)keys.size() - 1;
-    while (lo < hi)
-    {
-        const uint32 mid = (lo + hi) >> 1;
-        if (v == keys[mid])
-        {
-            exact = true;
-            return mid;
-        }
-        if (v > keys[mid])
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
 
 real64 InterpolateSegment(const std::vector<real64>& from, const std::vector<real64>& to,
                           uint32 lo, real64 v)

@@ -1,5 +1,7 @@
 #include "dng/dng_spline.h"
 
+#include "dng/dng_segment_search_pvt.h"
+
 #include "dng/dng_exceptions.h"
 
 #include <cmath>
@@ -104,23 +106,7 @@ bool dng_spline_solver::IsIdentity() const
 
 uint32 dng_spline_solver::FindSegment(real64 x, bool& exact) const
 {
-    exact = false;
-    uint32 lo = 1;
-    uint32 hi = (uint32)X.size() - 1;
-    while (lo < hi)
-    {
-        const uint32 mid = (lo + hi) >> 1;
-        if (x == X[mid])
-        {
-            exact = true;
-            return mid;
-        }
-        if (x > X[mid])
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return SearchSegment(X, x, exact);
 }
 
 real64 dng_spline_solver::Evaluate(real64 x) const
