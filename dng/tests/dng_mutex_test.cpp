@@ -44,8 +44,10 @@ TEST(Mutex, IsRecursiveAndRecordsNameAndLevel)
 
 TEST(Mutex, NullScopesDoNothing)
 {
-    dng_lock_mutex lock(nullptr);
-    dng_unlock_mutex unlock(nullptr);
+    EXPECT_NO_THROW({
+        dng_lock_mutex lock(nullptr);
+        dng_unlock_mutex unlock(nullptr);
+    });
 }
 
 TEST(Mutex, UnlockScopeReleasesAndRetakes)

@@ -431,8 +431,8 @@ TEST(WorkGroup, AThrowingItemStillFreesItsSlot)
 TEST(WorkGroup, EmptyAddsAndEmptyWaitsDoNothing)
 {
     auto group = vx_dispatch_work_group::Make(ConcurrentQueue(), 2);
-    group->AddTask(nullptr);
-    group->AddTasks({});
+    EXPECT_NO_THROW(group->AddTask(nullptr));
+    EXPECT_NO_THROW(group->AddTasks({}));
     Bounded([&] { group->Wait(); });
 }
 
