@@ -80,7 +80,8 @@ function(vv_add_gtest name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300
     ENVIRONMENT "VV_SOURCE_DIR=${VV_ROOT};TZ=UTC"
-    DISCOVERY_TIMEOUT 120)
+    DISCOVERY_TIMEOUT 120
+    NO_PRETTY_VALUES)
 endfunction()
 
 # vv_add_fuzzer(<name> SOURCE <file> LIBS <libs...>)

@@ -11,6 +11,7 @@
 
 #include "dng/dng_fingerprint.h"
 #include "dng/dng_mutex.h"
+#include "dng/dng_ref_counted_block.h"
 #include "dng/dng_types.h"
 
 class dng_big_table;
@@ -19,6 +20,9 @@ class dng_memory_allocator;
 class dng_memory_block;
 class dng_stream;
 class dng_string;
+class dng_abort_sniffer;
+class dng_big_table_storage;
+class dng_xmp;
 
 /// Kind codes: the first 32-bit word of every binary form.
 enum : uint32
@@ -179,6 +183,23 @@ public:
                                    uint32 length, std::unique_ptr<dng_memory_block>& holder,
                                    uint32& count);
 
+    /// Fills the table with the content of `fingerprint`: from the cache,
+    /// else from `storage` (may be null), else by decoding the namespace's
+    /// "Table_" property named after the fingerprint. False when none of
+    /// them has it or the text does not decode. Throws 100003 when
+    /// `sniffer` cancels, and 100005.
+    bool ReadFromXMP(const dng_xmp& xmp, const char* ns, const dng_fingerprint& fingerprint,
+                     dng_big_table_storage* storage = nullptr,
+                     dng_abort_sniffer* sniffer = nullptr);
+
+    /// Writes the reference property (the fingerprint in hex) at `path`
+    /// and, unless `storage` keeps the table, the namespace's "Table_"
+    /// property with the text form (an existing one is left as it is). A
+    /// null or missing table removes the reference instead. Errors of
+    /// EncodeAsString and of the XMP adapter pass through.
+    void WriteToXMP(dng_xmp& xmp, const char* ns, const char* path,
+                    dng_big_table_storage& storage) const;
+
 protected:
     /// Empty table belonging to `cache` (may be null: no sharing).
     explicit dng_big_table(dng_big_table_cache* cache);
@@ -201,3 +222,97 @@ private:
 /// Drops the recently-used references of every table kind's cache, so only
 /// content of live tables stays cached. Thread-safe.
 void FlushBigTableCaches();
+
+/// Where a single table's bytes live when it is read from or written to XMP.
+/// The base keeps nothing of its own: it reads nothing and keeps out of the
+/// XMP only tables whose flags have bit 0 set. Stateless policies may be
+/// shared between threads.
+class dng_big_table_storage
+{
+public:
+    dng_big_table_storage() = default;
+    virtual ~dng_big_table_storage();
+
+    /// Fills `table` with the content of `fingerprint` from the policy's own
+    /// store. Base: false.
+    virtual bool ReadTable(dng_big_table& table, const dng_fingerprint& fingerprint,
+                           dng_memory_allocator& allocator);
+
+    /// True when the policy keeps the table itself, so it must not be
+    /// embedded. Base: bit 0 of the table's flags.
+    virtual bool WriteTable(const dng_big_table& table, const dng_fingerprint& fingerprint,
+                            dng_memory_allocator& allocator);
+
+    /// Another fingerprint under which the same table is known. Base: false.
+    virtual bool GetReplacementFingerprint(const dng_fingerprint& fingerprint,
+                                           dng_fingerprint& replacement);
+};
+
+/// A source and sink of big-table binary forms (the bytes EncodeAsBinary
+/// produces) by fingerprint.
+class dng_big_table_accessor
+{
+public:
+    dng_big_table_accessor() = default;
+    dng_big_table_accessor(const dng_big_table_accessor&) = default;
+    dng_big_table_accessor& operator=(const dng_big_table_accessor&) = default;
+    virtual ~dng_big_table_accessor();
+
+    virtual bool HasTable(const dng_fingerprint& fingerprint) const = 0;
+
+    /// When present, `block` shares the stored binary form and the result
+    /// is true; otherwise false with `block` unchanged.
+    virtual bool GetTable(const dng_fingerprint& fingerprint, dng_ref_counted_block& block) const = 0;
+
+    virtual void AddTable(const dng_fingerprint& fingerprint, const dng_ref_counted_block& block) = 0;
+
+    /// Hands every stored table to `destination`'s AddTable.
+    virtual void CopyTo(dng_big_table_accessor& destination) const = 0;
+
+    virtual bool GetReplacementFingerprint(const dng_fingerprint& fingerprint,
+                                           dng_fingerprint& replacement) const = 0;
+};
+
+/// In-memory accessor, filled while an XMP packet is read. Copies share the
+/// stored blocks. One thread at a time.
+class dng_big_table_dictionary : public dng_big_table_accessor
+{
+public:
+    dng_big_table_dictionary() = default;
+    dng_big_table_dictionary(const dng_big_table_dictionary&) = default;
+    dng_big_table_dictionary& operator=(const dng_big_table_dictionary&) = default;
+    dng_big_table_dictionary(dng_big_table_dictionary&&) = default;
+    dng_big_table_dictionary& operator=(dng_big_table_dictionary&&) = default;
+    ~dng_big_table_dictionary() override;
+
+    bool HasTable(const dng_fingerprint& fingerprint) const override;
+    bool GetTable(const dng_fingerprint& fingerprint, dng_ref_counted_block& block) const override;
+
+    /// The first binary form stored for a fingerprint wins; later ones are
+    /// ignored.
+    void AddTable(const dng_fingerprint& fingerprint, const dng_ref_counted_block& block) override;
+
+    /// In fingerprint order.
+    void CopyTo(dng_big_table_accessor& destination) const override;
+
+    /// Always false.
+    bool GetReplacementFingerprint(const dng_fingerprint& fingerprint,
+                                   dng_fingerprint& replacement) const override;
+
+    uint32 TableCount() const { return (uint32)fTables.size(); }
+    bool IsEmpty() const { return fTables.empty(); }
+
+private:
+    std::map<dng_fingerprint, dng_ref_counted_block> fTables;
+};
+
+/// Cuts the big tables embedded as "vxs:Table_<hex>" / "vxss:Table_<hex>"
+/// attributes or elements out of a raw packet, decodes them into
+/// `dictionary`, parses the rest into `xmp`, then moves any "Table_"
+/// property of the develop-settings and saved-settings namespaces that the
+/// text scan missed into the dictionary as well. Table text that does not
+/// decode is skipped; the dictionary keeps the first form seen for a
+/// fingerprint. Errors of the XMP parse (100006 for malformed packets) and
+/// allocation failures (100005) pass through.
+void ExtractBigTablesFromXMP(dng_host& host, dng_xmp& xmp, dng_big_table_dictionary& dictionary,
+                             const void* packet, uint32 packetLength);

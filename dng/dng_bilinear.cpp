@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "dng/dng_exceptions.h"
+#include "dng/dng_mosaic_info.h"
 #include "dng/dng_safe_arithmetic.h"
 #include "dng/dng_utils.h"
 
@@ -412,4 +413,20 @@ void dng_bilinear_kernel_set::Build(const dng_bilinear_pattern& pattern, uint8 p
             Weights32[pr][pc] = k.Weight32;
         }
     }
+}
+
+void dng_bilinear_kernel_set::Build(const dng_mosaic_info& info, uint32 plane, int32 rowStep,
+                                    int32 colStep)
+{
+    if (plane >= info.fColorPlanes || plane >= dng_mosaic_info::kMaxColorPlanes)
+        ThrowBadFormat();
+
+    dng_bilinear_pattern pattern;
+    pattern.Size = info.fCFAPatternSize;
+    pattern.Layout = info.fCFALayout;
+    for (uint32 r = 0; r < kMaxCFAPattern; r++)
+        for (uint32 c = 0; c < kMaxCFAPattern; c++)
+            pattern.Colors[r][c] = info.fCFAPattern[r][c];
+
+    Build(pattern, info.fCFAPlaneColor[plane], rowStep, colStep);
 }

@@ -8,6 +8,8 @@
 #include "dng/dng_point.h"
 #include "dng/dng_types.h"
 
+class dng_mosaic_info;
+
 /// Most taps one phase can need (two rows and two columns of two each).
 constexpr uint32 kMaxBilinearTaps = 8;
 /// Largest pattern side after expansion.
@@ -68,4 +70,9 @@ class dng_bilinear_kernel_set
     /// Thread rules: none shared; each set is built and read by its owner.
     void Build(const dng_bilinear_pattern& pattern, uint8 planeColor, int32 rowStep,
                int32 colStep);
+
+    /// Fills the set for plane `plane` of a mosaic description (its
+    /// pattern, layout and that plane's colour), with the errors of the
+    /// pattern form; 100006 also for a plane at or beyond fColorPlanes.
+    void Build(const dng_mosaic_info& info, uint32 plane, int32 rowStep, int32 colStep);
 };

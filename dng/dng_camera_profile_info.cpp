@@ -10,51 +10,11 @@
 #include "dng/dng_parse_utils.h"
 #include "dng/dng_safe_arithmetic.h"
 #include "dng/dng_stream.h"
+#include "dng/dng_tag_codes.h"
 #include "dng/dng_tag_types.h"
 
 namespace
 {
-
-enum : uint32
-{
-    kTagUniqueCameraModel = 50708,
-    kTagColorMatrix1 = 50721,
-    kTagColorMatrix2 = 50722,
-    kTagReductionMatrix1 = 50725,
-    kTagReductionMatrix2 = 50726,
-    kTagCalibrationIlluminant1 = 50778,
-    kTagCalibrationIlluminant2 = 50779,
-    kTagProfileCalibrationSignature = 50932,
-    kTagProfileName = 50936,
-    kTagProfileHueSatMapDims = 50937,
-    kTagProfileHueSatMapData1 = 50938,
-    kTagProfileHueSatMapData2 = 50939,
-    kTagProfileToneCurve = 50940,
-    kTagProfileEmbedPolicy = 50941,
-    kTagProfileCopyright = 50942,
-    kTagForwardMatrix1 = 50964,
-    kTagForwardMatrix2 = 50965,
-    kTagProfileLookTableDims = 50981,
-    kTagProfileLookTableData = 50982,
-    kTagProfileHueSatMapEncoding = 51107,
-    kTagProfileLookTableEncoding = 51108,
-    kTagBaselineExposureOffset = 51109,
-    kTagDefaultBlackRender = 51110,
-    kTagCalibrationIlluminant3 = 52529,
-    kTagColorMatrix3 = 52531,
-    kTagForwardMatrix3 = 52532,
-    kTagIlluminantData1 = 52533,
-    kTagIlluminantData2 = 52534,
-    kTagIlluminantData3 = 52535,
-    kTagProfileHueSatMapData3 = 52537,
-    kTagReductionMatrix3 = 52538,
-    kTagMaskedRGBTablesAlternative = 52539,
-    kTagRGBTables = 52543,
-    kTagProfileGainTableMap2 = 52544,
-    kTagProfile52549 = 52549,
-    kTagProfileDynamicRange = 52551,
-    kTagProfileGroupName = 52552
-};
 
 constexpr uint16 kProfileStreamMagic = 0x4352;
 
@@ -190,81 +150,81 @@ bool dng_camera_profile_info::ParseTag(dng_stream& stream, uint32 parentCode, ui
 
     switch (tagCode)
     {
-        case kTagUniqueCameraModel:
+        case tcUniqueCameraModel:
             if (!CheckTagType(parentCode, tagCode, tagType, ttAscii))
                 return false;
             ParseStringTag(parentCode, tagCode, stream, tagCount, fUniqueCameraModel, true);
             return true;
 
-        case kTagColorMatrix1:
+        case tcColorMatrix1:
             return colorMatrix(fColorMatrix1, false);
-        case kTagColorMatrix2:
+        case tcColorMatrix2:
             return colorMatrix(fColorMatrix2, true);
-        case kTagColorMatrix3:
+        case tcColorMatrix3:
             return colorMatrix(fColorMatrix3, false);
 
-        case kTagForwardMatrix1:
+        case tcForwardMatrix1:
             return planesBy3(fForwardMatrix1);
-        case kTagForwardMatrix2:
+        case tcForwardMatrix2:
             return planesBy3(fForwardMatrix2);
-        case kTagForwardMatrix3:
+        case tcForwardMatrix3:
             return planesBy3(fForwardMatrix3);
-        case kTagReductionMatrix1:
+        case tcReductionMatrix1:
             return planesBy3(fReductionMatrix1);
-        case kTagReductionMatrix2:
+        case tcReductionMatrix2:
             return planesBy3(fReductionMatrix2);
-        case kTagReductionMatrix3:
+        case tcReductionMatrix3:
             return planesBy3(fReductionMatrix3);
 
-        case kTagCalibrationIlluminant1:
+        case tcCalibrationIlluminant1:
             return shortValue(fCalibrationIlluminant1);
-        case kTagCalibrationIlluminant2:
+        case tcCalibrationIlluminant2:
             return shortValue(fCalibrationIlluminant2);
-        case kTagCalibrationIlluminant3:
+        case tcCalibrationIlluminant3:
             return shortValue(fCalibrationIlluminant3);
 
-        case kTagIlluminantData1:
+        case tcIlluminantData1:
             return illuminantData(fIlluminantData1);
-        case kTagIlluminantData2:
+        case tcIlluminantData2:
             return illuminantData(fIlluminantData2);
-        case kTagIlluminantData3:
+        case tcIlluminantData3:
             return illuminantData(fIlluminantData3);
 
-        case kTagProfileCalibrationSignature:
+        case tcProfileCalibrationSignature:
             return text(fProfileCalibrationSignature);
-        case kTagProfileName:
+        case tcProfileName:
             return text(fProfileName);
-        case kTagProfileCopyright:
+        case tcProfileCopyright:
             return text(fProfileCopyright);
-        case kTagProfileGroupName:
+        case tcProfileGroupName:
             return text(fProfileGroupName);
 
-        case kTagProfileEmbedPolicy:
+        case tcProfileEmbedPolicy:
             return longValue(fEmbedPolicy);
 
-        case kTagProfileHueSatMapDims:
+        case tcProfileHueSatMapDims:
             return dims(fProfileHues, fProfileSats, fProfileVals);
-        case kTagProfileHueSatMapData1:
+        case tcProfileHueSatMapData1:
             return ParseMapData(stream, tagType, tagCount, tagOffset, fProfileHues, fProfileSats,
                                 fProfileVals, fHueSatDeltas1);
-        case kTagProfileHueSatMapData2:
+        case tcProfileHueSatMapData2:
             return ParseMapData(stream, tagType, tagCount, tagOffset, fProfileHues, fProfileSats,
                                 fProfileVals, fHueSatDeltas2);
-        case kTagProfileHueSatMapData3:
+        case tcProfileHueSatMapData3:
             return ParseMapData(stream, tagType, tagCount, tagOffset, fProfileHues, fProfileSats,
                                 fProfileVals, fHueSatDeltas3);
-        case kTagProfileHueSatMapEncoding:
+        case tcProfileHueSatMapEncoding:
             return longValue(fHueSatMapEncoding);
 
-        case kTagProfileLookTableDims:
+        case tcProfileLookTableDims:
             return dims(fLookTableHues, fLookTableSats, fLookTableVals);
-        case kTagProfileLookTableData:
+        case tcProfileLookTableData:
             return ParseMapData(stream, tagType, tagCount, tagOffset, fLookTableHues,
                                 fLookTableSats, fLookTableVals, fLookTable);
-        case kTagProfileLookTableEncoding:
+        case tcProfileLookTableEncoding:
             return longValue(fLookTableEncoding);
 
-        case kTagProfileToneCurve:
+        case tcProfileToneCurve:
             if (!CheckTagType(parentCode, tagCode, tagType, ttFloat))
                 return false;
             if (tagCount < 4 || (tagCount & 1))
@@ -274,32 +234,32 @@ bool dng_camera_profile_info::ParseTag(dng_stream& stream, uint32 parentCode, ui
             fToneCurve.fCount = tagCount;
             return true;
 
-        case kTagBaselineExposureOffset:
+        case tcBaselineExposureOffset:
             if (!CheckTagType(parentCode, tagCode, tagType, ttSRational) ||
                 !CheckTagCount(parentCode, tagCode, tagCount, 1))
                 return false;
             fBaselineExposureOffset = stream.TagValue_srational(tagType);
             return true;
 
-        case kTagDefaultBlackRender:
+        case tcDefaultBlackRender:
             return longValue(fDefaultBlackRender);
-        case kTagProfile52549:
+        case tcProfile52549:
             return longValue(fTag52549Value);
 
-        case kTagMaskedRGBTablesAlternative:
-        case kTagRGBTables:
+        case tcMaskedRGBTablesAlternative:
+        case tcRGBTables:
         {
             if (!CheckTagType(parentCode, tagCode, tagType, ttUndefined))
                 return false;
             dng_host host;
             std::shared_ptr<const dng_masked_rgb_tables> tables(ParseMaskedRGBTables(
-                host, stream, tagCode == kTagMaskedRGBTablesAlternative));
+                host, stream, tagCode == tcMaskedRGBTablesAlternative));
             CheckValueExtent(stream, tagOffset, tagCount, "tcRGBTables parse error");
             fMaskedRGBTables = tables;
             return true;
         }
 
-        case kTagProfileGainTableMap2:
+        case tcProfileGainTableMap2:
         {
             if (!CheckTagType(parentCode, tagCode, tagType, ttUndefined))
                 return false;
@@ -311,7 +271,7 @@ bool dng_camera_profile_info::ParseTag(dng_stream& stream, uint32 parentCode, ui
             return true;
         }
 
-        case kTagProfileDynamicRange:
+        case tcProfileDynamicRange:
         {
             if (!CheckTagType(parentCode, tagCode, tagType, ttUndefined) ||
                 !CheckTagCount(parentCode, tagCode, tagCount, 8))

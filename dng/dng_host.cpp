@@ -1,11 +1,22 @@
 #include "dng/dng_host.h"
 
+#include "dng/dng_negative.h"
+
+#include <new>
+
 #include "dng/dng_image.h"
 #include "dng/dng_rgb_to_rgb_table_data.h"
 #include "dng/dng_simple_image.h"
 #include "dng/dng_xmp.h"
 
 #include "dng/dng_area_task.h"
+#include "dng/dng_bad_pixels.h"
+#include "dng/dng_gain_map.h"
+#include "dng/dng_lens_correction.h"
+#include "dng/dng_misc_opcodes.h"
+#include "dng/dng_opcode_list.h"
+#include "dng/dng_resample.h"
+#include "dng/dng_vignette_opcode.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_exif.h"
 #include "dng/dng_ifd.h"
@@ -13,13 +24,6 @@
 
 namespace
 {
-
-// Marks a factory or runner whose objects belong to a subsystem that is not
-// built yet; callers see a clear error instead of a silent no-op.
-[[noreturn]] void NotYet(const char* operation)
-{
-    ThrowNotYetImplemented(operation);
-}
 
 constexpr uint32 kPixelTypeFloat = 11;
 
@@ -46,6 +50,22 @@ uint32 MinimumForPreferred(uint32 preferred)
         if (preferred >= band.first && preferred <= band.last)
             return band.minimum ? band.minimum : preferred;
     return preferred;
+}
+
+// The parse objects are large; running out of memory while making one is
+// reported as the layer's memory error (new has already released the
+// half-made object).
+template <typename T>
+T* MakeParseObject(const char* operation)
+{
+    try
+    {
+        return new T;
+    }
+    catch (const std::bad_alloc&)
+    {
+        ThrowMemoryFull(operation);
+    }
 }
 
 } // namespace
@@ -100,7 +120,7 @@ uint32 dng_host::AreaTaskThreadCount()
 
 dng_exif* dng_host::MakeExif()
 {
-    return new dng_exif;
+    return MakeParseObject<dng_exif>("dng_host::MakeExif");
 }
 
 dng_xmp* dng_host::MakeXMP()
@@ -110,17 +130,17 @@ dng_xmp* dng_host::MakeXMP()
 
 dng_shared* dng_host::MakeShared()
 {
-    return new dng_shared;
+    return MakeParseObject<dng_shared>("dng_host::MakeShared");
 }
 
 dng_ifd* dng_host::MakeIFD()
 {
-    return new dng_ifd;
+    return MakeParseObject<dng_ifd>("dng_host::MakeIFD");
 }
 
 dng_negative* dng_host::MakeNegative()
 {
-    NotYet("dng_host::MakeNegative (dng_negative)");
+    return dng_negative::Make(*this);
 }
 
 dng_image* dng_host::MakeImage(const dng_rect& bounds, uint32 planes, uint32 pixelType)
@@ -128,9 +148,41 @@ dng_image* dng_host::MakeImage(const dng_rect& bounds, uint32 planes, uint32 pix
     return new dng_simple_image(bounds, planes, pixelType, Allocator());
 }
 
-dng_opcode* dng_host::MakeOpcode(uint32, dng_stream&)
+dng_opcode* dng_host::MakeOpcode(uint32 opcodeID, dng_stream& stream)
 {
-    NotYet("dng_host::MakeOpcode (dng_opcode)");
+    switch (opcodeID)
+    {
+        case dngOpcode_WarpRectilinear:
+            return new dng_opcode_WarpRectilinear(stream);
+        case dngOpcode_WarpFisheye:
+            return new dng_opcode_WarpFisheye(stream);
+        case dngOpcode_FixVignetteRadial:
+            return new dng_opcode_FixVignetteRadial(stream);
+        case dngOpcode_FixBadPixelsConstant:
+            return new dng_opcode_FixBadPixelsConstant(stream);
+        case dngOpcode_FixBadPixelsList:
+            return new dng_opcode_FixBadPixelsList(stream);
+        case dngOpcode_TrimBounds:
+            return new dng_opcode_TrimBounds(stream);
+        case dngOpcode_MapTable:
+            return new dng_opcode_MapTable(*this, stream);
+        case dngOpcode_MapPolynomial:
+            return new dng_opcode_MapPolynomial(stream);
+        case dngOpcode_GainMap:
+            return new dng_opcode_GainMap(*this, stream);
+        case dngOpcode_DeltaPerRow:
+            return new dng_opcode_DeltaPerRow(*this, stream);
+        case dngOpcode_DeltaPerColumn:
+            return new dng_opcode_DeltaPerColumn(*this, stream);
+        case dngOpcode_ScalePerRow:
+            return new dng_opcode_ScalePerRow(*this, stream);
+        case dngOpcode_ScalePerColumn:
+            return new dng_opcode_ScalePerColumn(*this, stream);
+        case dngOpcode_WarpRectilinear2:
+            return new dng_opcode_WarpRectilinear2(stream);
+        default:
+            return new dng_opcode_Unknown(*this, opcodeID, stream);
+    }
 }
 
 dng_rgb_to_rgb_table_data* dng_host::MakeRGBToRGBTableData(const dng_rgb_table& table)
@@ -138,14 +190,16 @@ dng_rgb_to_rgb_table_data* dng_host::MakeRGBToRGBTableData(const dng_rgb_table& 
     return new dng_rgb_to_rgb_table_data(*this, table);
 }
 
-void dng_host::ApplyOpcodeList(dng_opcode_list&, dng_negative&, std::unique_ptr<dng_image>&)
+void dng_host::ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative,
+                               std::unique_ptr<dng_image>& image)
 {
-    NotYet("dng_host::ApplyOpcodeList (dng_opcode_list)");
+    list.Apply(*this, OpcodeStateOfNegative(negative), image);
 }
 
-void dng_host::ResampleImage(const dng_image&, dng_image&)
+void dng_host::ResampleImage(const dng_image& src, dng_image& dst)
 {
-    NotYet("dng_host::ResampleImage (dng_resample_bicubic)");
+    ResampleImageWithKernel(*this, src, dst, src.Bounds(), dst.Bounds(),
+                            dng_resample_bicubic::Get());
 }
 
 dng_jxl_encode_settings* dng_host::MakeJXLEncodeSettings(uint32 kind, const dng_image& image,

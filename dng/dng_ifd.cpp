@@ -1,4 +1,5 @@
 #include "dng/dng_ifd.h"
+#include "dng/dng_read_image.h"
 
 #include <bit>
 #include <cmath>
@@ -14,28 +15,6 @@
 #include "dng/dng_tag_codes.h"
 #include "dng/dng_tag_types.h"
 #include "dng/dng_utils.h"
-
-// ---------------------------------------------------------------------------
-
-bool dng_noise_profile::IsValid() const
-{
-    if (fNoiseFunctions.empty() || fNoiseFunctions.size() > dng_ifd::kMaxNoiseFunctions)
-        return false;
-    for (const dng_noise_function& f : fNoiseFunctions)
-    {
-        // Written as positive tests so that NaN fails too.
-        if (!(f.fScale > 0.0) || !(f.fOffset >= 0.0))
-            return false;
-    }
-    return true;
-}
-
-const dng_noise_function& dng_noise_profile::NoiseFunction(uint32 index) const
-{
-    if (index >= fNoiseFunctions.size())
-        ThrowProgramError("Bad index in dng_noise_profile::NoiseFunction");
-    return fNoiseFunctions[index];
-}
 
 // ---------------------------------------------------------------------------
 
@@ -841,13 +820,16 @@ bool dng_ifd::IsBaselineJPEG() const
 
 bool dng_ifd::CanRead() const
 {
-    ThrowNotYetImplemented("dng_ifd::CanRead (dng_read_image)");
+    dng_read_image reader;
+    return reader.IsReadable(*this);
 }
 
-void dng_ifd::ReadImage(dng_host&, dng_stream&, dng_image&,
-                        std::unique_ptr<dng_lossy_compressed_image>*, dng_fingerprint*) const
+void dng_ifd::ReadImage(dng_host& host, dng_stream& stream, dng_image& image,
+                        std::unique_ptr<dng_lossy_compressed_image>* lossyImage,
+                        dng_fingerprint* lossyDigest) const
 {
-    ThrowNotYetImplemented("dng_ifd::ReadImage (dng_read_image::Read)");
+    dng_read_image reader;
+    reader.Read(host, *this, stream, image, lossyImage ? lossyImage->get() : nullptr, lossyDigest);
 }
 
 // ---------------------------------------------------------------------------

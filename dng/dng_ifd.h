@@ -9,6 +9,7 @@
 #include "dng/dng_fingerprint.h"
 #include "dng/dng_image_stats.h"
 #include "dng/dng_rational.h"
+#include "dng/dng_noise_profile.h"
 #include "dng/dng_rect.h"
 #include "dng/dng_string.h"
 #include "dng/dng_types.h"
@@ -22,41 +23,6 @@ class dng_lossy_compressed_image;
 class dng_memory_block;
 class dng_shared;
 class dng_stream;
-
-/// One noise function of a noise profile: variance = scale * x + offset.
-class dng_noise_function
-{
-public:
-    real64 fScale = 0.0;
-    real64 fOffset = 0.0;
-
-    dng_noise_function() = default;
-    dng_noise_function(real64 scale, real64 offset) : fScale(scale), fOffset(offset) {}
-
-    bool operator==(const dng_noise_function&) const = default;
-};
-
-/// The noise functions of an image, one per plane or one for all planes.
-class dng_noise_profile
-{
-public:
-    dng_noise_profile() = default;
-    explicit dng_noise_profile(std::vector<dng_noise_function> functions)
-        : fNoiseFunctions(std::move(functions))
-    {
-    }
-
-    /// 1 to 4 functions, each with a positive scale and a non-negative offset.
-    bool IsValid() const;
-
-    uint32 NumFunctions() const { return (uint32)fNoiseFunctions.size(); }
-
-    /// The function at `index`; throws 100000 for an index past the end.
-    const dng_noise_function& NoiseFunction(uint32 index) const;
-
-private:
-    std::vector<dng_noise_function> fNoiseFunctions;
-};
 
 /// What a directory records about how its preview was made.
 class dng_preview_info
@@ -97,7 +63,7 @@ public:
     static constexpr uint32 kMaxBlackPattern = 8;
     static constexpr uint32 kMaxColorPlanes = 4;
     static constexpr uint32 kMaxMaskedAreas = 4;
-    static constexpr uint32 kMaxNoiseFunctions = 4;
+    static constexpr uint32 kMaxNoiseFunctions = dng_noise_profile::kMaxFunctions;
     /// Largest XMP packet a semantic mask directory may carry.
     static constexpr uint32 kMaxSemanticXMPBytes = 16777216;
     /// Largest gain map metadata block.
@@ -247,6 +213,15 @@ public:
     /// hands it to the lossless JPEG decoder.
     bool fLosslessJPEGBug16 = false;
 
+    /// Bits the tile reader shifts uncompressed 16-bit samples right by;
+    /// set by camera-specific parsing, never by a tag (0: none).
+    uint32 fSampleBitShift = 0;
+
+    /// Set by camera-specific code for files whose JPEG tiles start with a
+    /// damaged marker byte: the tile reader makes each tile's first byte
+    /// 0xFF before decoding.
+    bool fPatchFirstJPEGByte = false;
+
     /// Set by the parse driver.
     uint64 fThisIFD = 0;
     uint64 fNextIFD = 0;
@@ -324,12 +299,12 @@ public:
     virtual bool IsBaselineJPEG() const;
 
     /// Whether the image reader supports this directory's compression and
-    /// layout. Throws 100001 until the image reader exists.
+    /// layout.
     virtual bool CanRead() const;
 
     /// Reads the directory's image into `image`. The two optional outputs
-    /// receive the lossy compressed data and its digest. Throws 100001
-    /// until the image reader exists.
+    /// receive the lossy compressed data and its digest. Errors are those of
+    /// the image reader (bad format, end of file, unsupported compression).
     virtual void ReadImage(dng_host& host, dng_stream& stream, dng_image& image,
                            std::unique_ptr<dng_lossy_compressed_image>* lossyImage = nullptr,
                            dng_fingerprint* lossyDigest = nullptr) const;

@@ -2,6 +2,8 @@
 
 #include "dng/dng_illuminant.h"
 
+#include "dng/dng_1d_function.h"
+#include "dng/dng_cie_observer.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_stream.h"
 #include "dng/dng_temperature.h"
@@ -139,9 +141,34 @@ void dng_illuminant_data::SetSpectrum(const dng_urational& minLambda,
 
 void dng_illuminant_data::ComputeWhiteFromSpectrum()
 {
-    // Integration needs the 1 nm CIE 1931 standard observer table, which is
-    // not in the tree yet.
-    ThrowNotYetImplemented("dng_illuminant_data::ComputeWhiteFromSpectrum (CIE 1931 observer)");
+    const real64 minLambda = fMinLambda.As_real64();
+    const real64 spacing = fLambdaSpacing.As_real64();
+    dng_piecewise_linear spectrum;
+    for (size_t i = 0; i < fSpectrumSamples.size(); ++i)
+        spectrum.Add(minLambda + (real64)i * spacing, fSpectrumSamples[i].As_real64());
+    const real64 last = minLambda + (real64)(fSpectrumSamples.size() - 1) * spacing;
+
+    // Beyond its ends the spectrum is held at its end values; each component
+    // is then divided by its own observer sum, so a flat spectrum is white
+    // at (1/3, 1/3).
+    const real64(&observer)[kCIEObserverRows][3] = CIE1931Observer();
+    real64 sum[3] = {0.0, 0.0, 0.0};
+    real64 weight[3] = {0.0, 0.0, 0.0};
+    for (uint32 row = 0; row < kCIEObserverRows; ++row)
+    {
+        const real64 lambda = (real64)(kCIEObserverFirstNM + row);
+        const real64 value = spectrum.Evaluate(std::clamp(lambda, minLambda, last));
+        for (uint32 k = 0; k < 3; ++k)
+        {
+            sum[k] += value * observer[row][k];
+            weight[k] += observer[row][k];
+        }
+    }
+    const dng_vector_3 xyz(sum[0] / weight[0], sum[1] / weight[1], sum[2] / weight[2]);
+    // Written as a positive test so that NaN fails too.
+    if (!(std::min({xyz[0], xyz[1], xyz[2]}) > 0.0))
+        ThrowBadFormat("invalid spectrum-derived white point");
+    fWhiteXY = XYZtoXY(xyz);
 }
 
 bool dng_illuminant_data::IsValid() const

@@ -3,22 +3,11 @@
 
 #pragma once
 
+#include "dng/dng_spooler.h"
 #include "dng/dng_types.h"
 #include "dng/dng_utils.h"
 
 class dng_stream;
-
-/// Sink of decoded lossless JPEG rows. The decoder calls Spool once per
-/// output row, in row order, with the whole row of 16-bit native-order
-/// samples. Implementations may throw; the exception leaves the decoder.
-class dng_spooler
-{
-public:
-    virtual ~dng_spooler() = default;
-
-    /// Accepts the next `count` bytes of decoded output.
-    virtual void Spool(const void* data, uint32 count) = 0;
-};
 
 /// One Huffman table (DC class) of a lossless JPEG stream: the counts and
 /// symbols as stored in a DHT segment plus the tables derived from them for

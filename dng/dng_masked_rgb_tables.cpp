@@ -1,13 +1,18 @@
 #include "dng/dng_masked_rgb_tables.h"
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <cstring>
 
+#include "dng/dng_camera_profile.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_host.h"
 #include "dng/dng_md5.h"
 #include "dng/dng_memory.h"
+#include "dng/dng_negative.h"
 #include "dng/dng_ref_counted_block.h"
+#include "dng/dng_rgb_to_rgb_table_data.h"
 #include "dng/dng_stream.h"
 
 namespace
@@ -274,4 +279,66 @@ std::unique_ptr<dng_masked_rgb_tables> ParseMaskedRGBTables(dng_host& host, dng_
         tables.push_back(std::move(table));
     }
     return std::make_unique<dng_masked_rgb_tables>(std::move(tables), compositeMethod);
+}
+
+// ---------------------------------------------------------------------------
+
+dng_masked_rgb_table_render_data::dng_masked_rgb_table_render_data(const dng_negative& negative,
+                                                                   const dng_camera_profile& profile)
+{
+    if (!profile.HasMaskedRGBTables() || profile.MaskedRGBTables()->Tables().empty())
+        return;
+    const std::shared_ptr<const dng_masked_rgb_tables>& tables = profile.MaskedRGBTables();
+
+    fSequential = tables->CompositeMethod() == dng_masked_rgb_tables::kCompositeMethod_Sequential;
+
+    // The first mask of a name wins.
+    std::map<std::string, uint32> maskByName;
+    for (uint32 i = 0; i < negative.SemanticMaskCount(); ++i)
+        maskByName.emplace(negative.SemanticMask(i).fSemanticName.Get(), i);
+
+    for (const std::shared_ptr<const dng_masked_rgb_table>& table : tables->Tables())
+    {
+        if (!table)
+            ThrowProgramError("bad table");
+        if (table->SemanticName().IsEmpty())
+        {
+            if (fBackgroundTable)
+                ThrowProgramError("already have a background table");
+            fBackgroundTable = table;
+            if (fSequential)
+                fEntries.push_back({table, dng_semantic_mask()});
+            continue;
+        }
+        const auto found = maskByName.find(table->SemanticName().Get());
+        if (found != maskByName.end())
+            fEntries.push_back({table, negative.SemanticMask(found->second)});
+    }
+
+    fBackgroundIndex = (uint32)fEntries.size();
+    if (fSequential)
+    {
+        for (uint32 i = 0; i < fEntries.size(); ++i)
+        {
+            if (!fEntries[i].fMask.fMask)
+            {
+                fBackgroundIndex = i;
+                break;
+            }
+        }
+        const bool haveMaskless = fBackgroundIndex < fEntries.size();
+        if (haveMaskless != (fBackgroundTable != nullptr))
+            ThrowProgramError("inconsistent background table info for sequential");
+    }
+}
+
+dng_masked_rgb_table_render_data::~dng_masked_rgb_table_render_data() = default;
+
+void dng_masked_rgb_table_render_data::PrepareTableData(dng_host& host)
+{
+    fTableData.clear();
+    for (const entry& e : fEntries)
+        fTableData.emplace_back(host.MakeRGBToRGBTableData(e.fTable->Table()));
+    if (fBackgroundTable)
+        fBackgroundTableData.reset(host.MakeRGBToRGBTableData(fBackgroundTable->Table()));
 }

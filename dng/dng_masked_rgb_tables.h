@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "dng/dng_fingerprint.h"
 #include "dng/dng_rgb_table.h"
+#include "dng/dng_semantic_mask.h"
 #include "dng/dng_string.h"
 
 class dng_host;
@@ -113,3 +115,47 @@ private:
 /// validation. The caller checks that the block's bounds were kept.
 std::unique_ptr<dng_masked_rgb_tables> ParseMaskedRGBTables(dng_host& host, dng_stream& stream,
                                                             bool withoutCompositeMethod);
+
+class dng_camera_profile;
+class dng_negative;
+class dng_rgb_to_rgb_table_data;
+
+/// The masked RGB tables of a profile paired with the semantic masks of a
+/// negative, ready for a colour stage of the render pipeline. A named table
+/// whose mask the negative lacks is left out; the unnamed table is the
+/// background. Built on one thread; read-only afterwards.
+class dng_masked_rgb_table_render_data
+{
+public:
+    struct entry
+    {
+        std::shared_ptr<const dng_masked_rgb_table> fTable;
+        /// Copy of the negative's mask of the table's name; empty for the
+        /// background entry of a sequential set.
+        dng_semantic_mask fMask;
+    };
+
+    /// Empty (no entries, not sequential) when the profile has no tables.
+    /// Throws 100000 "bad table" for a null table, "already have a
+    /// background table" for a second unnamed one, and "inconsistent
+    /// background table info for sequential" when a sequential set's
+    /// background table and mask-less entry do not come together.
+    dng_masked_rgb_table_render_data(const dng_negative& negative,
+                                     const dng_camera_profile& profile);
+    ~dng_masked_rgb_table_render_data();
+
+    dng_masked_rgb_table_render_data(const dng_masked_rgb_table_render_data&) = delete;
+    dng_masked_rgb_table_render_data& operator=(const dng_masked_rgb_table_render_data&) = delete;
+
+    /// Asks the host for the prepared conversion data of every entry's
+    /// table, then of the background table. Errors of the host's factory.
+    void PrepareTableData(dng_host& host);
+
+    bool fSequential = false;
+    std::vector<entry> fEntries;
+    std::vector<std::shared_ptr<dng_rgb_to_rgb_table_data>> fTableData;
+    std::shared_ptr<const dng_masked_rgb_table> fBackgroundTable;
+    std::unique_ptr<dng_rgb_to_rgb_table_data> fBackgroundTableData;
+    uint32 fBackgroundIndex = 0;
+    dng_fingerprint fFingerprint;
+};

@@ -586,12 +586,16 @@ dng_memory_block* dng_stream::AsMemoryBlock(dng_memory_allocator& allocator, uin
 
     std::unique_ptr<dng_memory_block> block(allocator.Allocate((uint32)length + prefixBytes));
 
+    // The prefix is the caller's header space: it must be defined even when
+    // the stream is empty.
+    if (prefixBytes != 0)
+        std::memset(block->Buffer(), 0, prefixBytes);
+
     if (length == 0)
         return block.release();
 
     SetReadPosition(0);
     Get(block->Buffer_uint8() + prefixBytes, (uint32)length);
-    std::memset(block->Buffer(), 0, prefixBytes);
 
     return block.release();
 }

@@ -13,6 +13,8 @@
 #include "dng/dng_exceptions.h"
 #include "dng/dng_host.h"
 #include "dng/dng_memory.h"
+#include "dng/dng_metadata.h"
+#include "dng/dng_negative.h"
 #include "dng/dng_string_list.h"
 #include "dng/dng_utils.h"
 
@@ -90,11 +92,6 @@ std::vector<std::string> ChildPaths(const dng_xmp& xmp, const char* ns)
     std::vector<std::string> paths;
     xmp.IteratePaths(&CollectPath, &paths, ns, nullptr, true);
     return paths;
-}
-
-[[noreturn]] void NotYet(const char* operation)
-{
-    Throw_dng_error(dng_error_not_yet_implemented, nullptr, operation);
 }
 
 } // namespace
@@ -540,9 +537,11 @@ void dng_xmp::SetPhotometricInterpretation(uint32 pi)
     Set_uint32(kXMP_NS_TIFF, "PhotometricInterpretation", pi);
 }
 
-void dng_xmp::SetResolution(const dng_resolution&)
+void dng_xmp::SetResolution(const dng_resolution& resolution)
 {
-    NotYet("dng_xmp::SetResolution (dng_resolution)");
+    Set_urational(kXMP_NS_TIFF, "XResolution", resolution.fXResolution);
+    Set_urational(kXMP_NS_TIFF, "YResolution", resolution.fYResolution);
+    Set_uint32(kXMP_NS_TIFF, "ResolutionUnit", resolution.fResolutionUnit);
 }
 
 void dng_xmp::UpdateDateTime(const dng_date_time_info& dt)
@@ -953,14 +952,17 @@ void dng_xmp::SyncFlashStruct(uint32& flash, uint32& flashMask, uint32 options)
     }
 }
 
-void dng_xmp::SyncOrientation(dng_metadata&, bool)
+void dng_xmp::SyncOrientation(dng_metadata& metadata, bool xmpIsMaster)
 {
-    NotYet("dng_xmp::SyncOrientation (dng_metadata)");
+    if (HasOrientation() && (xmpIsMaster || !metadata.HasBaseOrientation()))
+        metadata.SetBaseOrientation(GetOrientation());
+    else
+        SetOrientation(metadata.BaseOrientation());
 }
 
-void dng_xmp::SyncOrientation(dng_negative&, bool)
+void dng_xmp::SyncOrientation(dng_negative& negative, bool xmpIsMaster)
 {
-    NotYet("dng_xmp::SyncOrientation (dng_negative)");
+    SyncOrientation(negative.Metadata(), xmpIsMaster);
 }
 
 void dng_xmp::CheckStringLists()

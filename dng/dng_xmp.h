@@ -257,7 +257,8 @@ public:
     /// items.
     void SetSampleInfo(uint32 samplesPerPixel, uint32 bitsPerSample);
     void SetPhotometricInterpretation(uint32 pi);
-    /// Throws 100001 (the resolution record does not exist yet).
+    /// "XResolution" and "YResolution" as "x/y" rationals and
+    /// "ResolutionUnit" as a number, all in the TIFF namespace.
     void SetResolution(const dng_resolution& res);
     /// ISO 8601 into TIFF "DateTime" / XMP basic "MetadataDate".
     void UpdateDateTime(const dng_date_time_info& dt);
@@ -316,18 +317,28 @@ public:
     /// ISO 8601 texts.
     void SyncWithIPTC(dng_iptc& iptc, uint32 options);
     /// The read-time merge of the metadata's IPTC block, decided by the
-    /// stored "LegacyIPTCDigest". Throws 100001 (the metadata holder does
-    /// not exist yet).
+    /// stored "LegacyIPTCDigest": a digest equal to the block's (with or
+    /// without its trailing padding zeros) means XMP already has it and
+    /// nothing is merged (the digest is brought up to the padded form);
+    /// otherwise the digest is stored, the fields are merged (XMP wins
+    /// without a stored digest, IPTC wins over a different one) and the
+    /// block is cleared from the metadata. A metadata without a block has
+    /// its IPTC cleared. Throws 100011 for a block whose datasets run past
+    /// its end.
     void SyncIPTCWithDigest(dng_metadata& metadata);
-    /// Replaces the metadata's IPTC block by one rebuilt from XMP. Throws
-    /// 100001 (the metadata holder does not exist yet).
+    /// Replaces the metadata's IPTC block by one spooled from XMP's
+    /// IPTC-related values (offset unknown). Without a toolkit metadata
+    /// object, or when XMP has no such value, the metadata is left as it
+    /// is. Throws 100005 when memory runs out.
     void RebuildIPTCFromXMP(dng_metadata& metadata, dng_memory_allocator& allocator, bool padForTIFF);
     /// The EXIF flash word (all bits set: unset) and its known-parts mask
     /// against the "Flash" struct.
     void SyncFlashStruct(uint32& flash, uint32& flashMask, uint32 options);
-    /// Throws 100001 (the metadata holder does not exist yet).
+    /// A TIFF "Orientation" of 1..8 becomes the metadata's base orientation
+    /// when XMP is master or the metadata has none yet; otherwise the base
+    /// orientation is written to "Orientation".
     void SyncOrientation(dng_metadata& metadata, bool xmpIsMaster);
-    /// Throws 100001 (the negative does not exist yet).
+    /// The same on the negative's metadata.
     void SyncOrientation(dng_negative& negative, bool xmpIsMaster);
     /// Drops dc "creator" and the host editor's "Keywords" and
     /// "SupplementalCategories" when an item cannot be read as a text.

@@ -3,6 +3,8 @@
 
 #include "dng/dng_exceptions.h"
 #include "dng/dng_iptc.h"
+#include "dng/dng_memory.h"
+#include "dng/dng_metadata.h"
 #include "dng/dng_xmp.h"
 
 namespace {
@@ -55,13 +57,54 @@ void dng_xmp::SyncWithIPTC(dng_iptc& iptc, uint32 options)
     SyncString(kXMP_NS_Tessary, "CaptionWriter", iptc.fCaptionWriter, options);
 }
 
-void dng_xmp::SyncIPTCWithDigest(dng_metadata& /*metadata*/)
+void dng_xmp::SyncIPTCWithDigest(dng_metadata& metadata)
 {
-    ThrowNotYetImplemented("dng_xmp::SyncIPTCWithDigest (dng_metadata)");
+    if (metadata.IPTCLength() == 0)
+    {
+        metadata.ClearIPTC();
+        return;
+    }
+
+    dng_iptc iptc;
+    iptc.Parse(metadata.IPTCData(), metadata.IPTCLength(), metadata.IPTCOffset());
+
+    const dng_fingerprint wholeDigest = metadata.IPTCDigest(true);
+    const dng_fingerprint unpaddedDigest = metadata.IPTCDigest(false);
+    const dng_fingerprint storedDigest = GetIPTCDigest();
+
+    // The block is what XMP last took in: XMP may have been edited since,
+    // so merging the old IPTC values again would undo those edits.
+    if (!storedDigest.IsNull())
+    {
+        if (storedDigest == wholeDigest)
+            return;
+        if (storedDigest == unpaddedDigest)
+        {
+            SetIPTCDigest(wholeDigest);
+            return;
+        }
+    }
+
+    SetIPTCDigest(wholeDigest);
+
+    // Without a stored digest nothing says which side is newer, so XMP
+    // keeps its values; a differing digest means another program edited
+    // the IPTC after XMP last took it in.
+    SyncWithIPTC(iptc, storedDigest.IsNull() ? syncXMPPreferred : syncOtherPreferred);
+
+    // From here on XMP is the master; a later save rebuilds the block.
+    metadata.ClearIPTC();
 }
 
-void dng_xmp::RebuildIPTCFromXMP(dng_metadata& /*metadata*/, dng_memory_allocator& /*allocator*/,
-                                 bool /*padForTIFF*/)
+void dng_xmp::RebuildIPTCFromXMP(dng_metadata& metadata, dng_memory_allocator& allocator, bool padForTIFF)
 {
-    ThrowNotYetImplemented("dng_xmp::RebuildIPTCFromXMP (dng_metadata)");
+    if (!HasMeta())
+        return;
+
+    dng_iptc iptc;
+    SyncWithIPTC(iptc, syncXMPPreferred);
+    if (iptc.IsEmpty())
+        return;
+
+    metadata.SetIPTC(iptc.Spool(allocator, padForTIFF));
 }

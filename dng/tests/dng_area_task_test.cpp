@@ -16,30 +16,16 @@
 #include "dng/dng_simple_image.h"
 #include "dng/tests/dng_expect_error.h"
 #include "dng/tests/dng_test_images.h"
+#include "dng/tests/dng_threaded_host.h"
 
 using dng_test::ExpectDngError;
 
 namespace
 {
 
-// A host offering worker threads through the threaded driver.
-class threaded_host : public dng_host
-{
-  public:
-    explicit threaded_host(uint32 threads, dng_abort_sniffer* sniffer = nullptr)
-        : dng_host(nullptr, sniffer), fThreads(threads)
-    {
-    }
-    void RunAreaTask(dng_area_task& task, const dng_rect& area,
-                     dng_area_task_progress* progress = nullptr) override
-    {
-        dng_area_task::PerformThreaded(task, area, fThreads, &Allocator(), Sniffer(), progress);
-    }
-    uint32 AreaTaskThreadCount() override { return fThreads; }
+using dng_test::threaded_host;
 
-  private:
-    uint32 fThreads;
-};
+// A host offering worker threads through the threaded driver.
 
 struct Limits
 {

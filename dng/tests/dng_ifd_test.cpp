@@ -813,15 +813,15 @@ TEST(Ifd, CloneCopiesValuesAndSharesBlocks)
     EXPECT_STREQ(copy->fSemanticName.Get(), "Sky");
 }
 
-TEST(Ifd, HostMakesPlainDirectoriesAndReadingWaitsForTheImageReader)
+TEST(Ifd, HostMakesPlainDirectoriesThatHoldNoReadableImage)
 {
     dng_host host;
     std::unique_ptr<dng_ifd> ifd(host.MakeIFD());
     ASSERT_TRUE(ifd);
     EXPECT_EQ(ifd->fCompression, 1u);
     EXPECT_EQ(ifd->fCFAPattern[7][7], 255);
-    ExpectDngError([&] { ifd->CanRead(); }, dng_error_not_yet_implemented,
-                   "dng_ifd::CanRead (dng_read_image)");
+    // A fresh directory has no size, samples or data offsets.
+    EXPECT_FALSE(ifd->CanRead());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "dng/dng_cie_observer.h"
 #include "dng/dng_illuminant.h"
 
 #include "dng/dng_memory.h"
@@ -135,6 +136,63 @@ TEST(DngIlluminant, TripleWeightsFollowDistance)
     EXPECT_EQ(f.Evaluate(1000), 1.0);
     EXPECT_EQ(f.Evaluate(3000), 0.5);
     EXPECT_EQ(f.Evaluate(6000), 0.25);
+}
+
+// The observer table: the CIE's 5 nm values where it has them, smooth 1 nm
+// rows between them whose sums match the CIE's 1 nm table (106.8569 for
+// y-bar, nearly the same for x-bar and z-bar).
+TEST(DngIlluminant, ObserverTableKeepsTheTabulatedValuesAndTheirSums)
+{
+    const real64(&observer)[kCIEObserverRows][3] = CIE1931Observer();
+    for (uint32 row = 0; row < 95; ++row)
+        for (uint32 k = 0; k < 3; ++k)
+            ASSERT_EQ(observer[row * 5][k], CIE1931ObserverCoarse(row, k)) << row << " " << k;
+    EXPECT_DOUBLE_EQ(observer[555 - 360][0], 0.5120501);
+    EXPECT_DOUBLE_EQ(observer[555 - 360][1], 1.0);
+    EXPECT_DOUBLE_EQ(observer[555 - 360][2], 0.005749999);
+
+    real64 sums[3] = {0, 0, 0};
+    for (uint32 row = 0; row < kCIEObserverRows; ++row)
+        for (uint32 k = 0; k < 3; ++k)
+        {
+            ASSERT_GE(observer[row][k], 0.0) << row;
+            sums[k] += observer[row][k];
+        }
+    EXPECT_NEAR(sums[1], 106.856895, 1e-3);
+    EXPECT_NEAR(sums[0], sums[1], 0.04);
+    EXPECT_NEAR(sums[2], sums[1], 0.04);
+    // Between 5 nm rows the curve follows its neighbours: y-bar rises all the
+    // way from 500 to 555 nm.
+    for (uint32 nm = 501; nm <= 555; ++nm)
+        EXPECT_GT(observer[nm - 360][1], observer[nm - 361][1]) << nm;
+}
+
+TEST(DngIlluminant, WhiteFromASpectrum)
+{
+    // Flat: (1/3, 1/3), whatever range it covers.
+    dng_illuminant_data flat;
+    flat.SetSpectrum(dng_urational(380, 1), dng_urational(5, 1),
+                     std::vector<dng_urational>(81, dng_urational(7, 2)));
+    EXPECT_NEAR(flat.WhiteXY().x, 1.0 / 3.0, 2e-4);
+    EXPECT_NEAR(flat.WhiteXY().y, 1.0 / 3.0, 2e-4);
+
+    // The CIE D65 spectral distribution at 10 nm from 300 nm gives the D65
+    // white.
+    const uint32 d65[] = {341, 32945, 202360, 370535, 399488, 449117, 466383, 520891, 499755, 546482, 827549, 914860, 934318, 866823, 1048650, 1170080, 1178120, 1148610, 1159230, 1088110, 1093540, 1078020, 1047900, 1076890, 1044050, 1040460, 1000000, 963342, 957880, 886856, 900062, 895991, 876987, 832886, 836992, 800268, 802146, 822778, 782842, 697213, 716091, 743490, 616040, 698856, 750870, 635927, 464182, 668054, 633828, 643040, 594519, 519590, 574406, 603125};
+    std::vector<dng_urational> samples;
+    for (uint32 v : d65)
+        samples.emplace_back(v, 1000000);
+    dng_illuminant_data daylight;
+    daylight.SetSpectrum(dng_urational(300, 1), dng_urational(10, 1), samples);
+    EXPECT_NEAR(daylight.WhiteXY().x, 0.31272, 5e-4);
+    EXPECT_NEAR(daylight.WhiteXY().y, 0.32903, 5e-4);
+
+    // No energy where z-bar lives: no usable white.
+    std::vector<dng_urational> red(11, dng_urational(0, 1));
+    red.back() = dng_urational(1, 1);
+    dng_illuminant_data bad;
+    ExpectDngError([&] { bad.SetSpectrum(dng_urational(600, 1), dng_urational(10, 1), red); },
+                   dng_error_bad_format, "invalid spectrum-derived white point");
 }
 
 } // namespace

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "dng/dng_camera_profile.h"
 #include "dng/dng_host.h"
 #include "dng/dng_md5.h"
 #include "dng/dng_memory.h"
 #include "dng/dng_memory_stream.h"
 #include "dng/dng_masked_rgb_tables.h"
+#include "dng/dng_negative.h"
+#include "dng/dng_semantic_mask.h"
+#include "dng/dng_simple_image.h"
+#include "dng/dng_tag_types.h"
 #include "dng/tests/dng_expect_error.h"
 
 namespace
@@ -239,6 +244,102 @@ TEST(MaskedRGBTables, FingerprintCoversNamePrecisionTableAndMethod)
     EXPECT_NE(base, print("a", 1, 100, 0));
     EXPECT_NE(base, print("a", 0, 101, 0));
     EXPECT_NE(base, print("a", 0, 100, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Pairing a profile's tables with a negative's masks
+
+class masked_negative : public dng_negative
+{
+public:
+    explicit masked_negative(dng_host& host) : dng_negative(host) { Initialize(); }
+
+    void AddMask(const char* name, bool withImage)
+    {
+        auto mask = std::make_shared<dng_semantic_mask>();
+        mask->fSemanticName.Set(name);
+        if (withImage)
+            mask->fMask = std::make_shared<dng_simple_image>(dng_rect(2, 2), 1, ttByte,
+                                                             gDefaultDNGMemoryAllocator);
+        fSemanticMasks.push_back(mask);
+    }
+};
+
+std::shared_ptr<const dng_masked_rgb_table> Named(const char* name, uint16 value)
+{
+    dng_string text;
+    text.Set(name);
+    return std::make_shared<dng_masked_rgb_table>(text, 1, Lattice(2, value));
+}
+
+struct render_case
+{
+    const char* what;
+    uint32 method;
+    std::vector<const char*> tables; // "" is the background
+    std::vector<std::pair<const char*, bool>> masks; // name, has an image
+    std::vector<const char*> entries;                // table names kept, in order
+    uint32 backgroundIndex;
+    const char* error; // null when it builds
+};
+
+TEST(MaskedRGBTableRenderData, PairsTablesWithMasksByName)
+{
+    const render_case cases[] = {
+        {"independent: first mask of a name, unmatched table left out", 0, {"sky", "skin", ""},
+         {{"sky", true}, {"sky", false}, {"water", true}}, {"sky"}, 1, nullptr},
+        {"sequential: background gets an entry at its place", 1, {"sky", "", "skin"},
+         {{"skin", true}, {"sky", true}}, {"sky", "", "skin"}, 1, nullptr},
+        {"sequential without background, every mask has an image", 1, {"sky"}, {{"sky", true}},
+         {"sky"}, 1, nullptr},
+        {"sequential: a mask without image needs a background table", 1, {"sky"},
+         {{"sky", false}}, {}, 0, "inconsistent background table info for sequential"},
+    };
+    dng_host host;
+    for (const render_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        masked_negative negative(host);
+        for (const auto& [name, image] : c.masks)
+            negative.AddMask(name, image);
+        std::vector<std::shared_ptr<const dng_masked_rgb_table>> tables;
+        for (const char* name : c.tables)
+            tables.push_back(Named(name, (uint16)(tables.size() * 1000)));
+        dng_camera_profile profile;
+        profile.SetMaskedRGBTables(std::make_shared<dng_masked_rgb_tables>(tables, c.method));
+
+        if (c.error)
+        {
+            dng_test::ExpectDngError([&] { dng_masked_rgb_table_render_data data(negative, profile); },
+                                     dng_error_unknown, c.error);
+            continue;
+        }
+        dng_masked_rgb_table_render_data data(negative, profile);
+        EXPECT_EQ(data.fSequential, c.method == 1);
+        ASSERT_EQ(data.fEntries.size(), c.entries.size());
+        for (size_t i = 0; i < c.entries.size(); ++i)
+        {
+            EXPECT_STREQ(data.fEntries[i].fTable->SemanticName().Get(), c.entries[i]);
+            // The mask handed over is the negative's first of that name.
+            if (*c.entries[i])
+                EXPECT_TRUE(data.fEntries[i].fMask.fMask != nullptr) << i;
+        }
+        EXPECT_EQ(data.fBackgroundIndex, c.backgroundIndex);
+        EXPECT_TRUE(data.fFingerprint.IsNull());
+
+        data.PrepareTableData(host);
+        EXPECT_EQ(data.fTableData.size(), data.fEntries.size());
+        EXPECT_EQ(data.fBackgroundTableData != nullptr, data.fBackgroundTable != nullptr);
+    }
+
+    // No tables at all: nothing to pair.
+    masked_negative negative(host);
+    negative.AddMask("sky", true);
+    dng_camera_profile bare;
+    dng_masked_rgb_table_render_data none(negative, bare);
+    EXPECT_TRUE(none.fEntries.empty());
+    EXPECT_FALSE(none.fSequential);
+    EXPECT_FALSE(none.fBackgroundTable);
 }
 
 } // namespace

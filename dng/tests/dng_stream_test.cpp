@@ -1,6 +1,7 @@
 // Buffering, byte order, field-type conversion and the devices of
 // dng_stream.
 
+#include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -710,6 +711,21 @@ TEST(StreamCopyTest, AsMemoryBlockPrefixesZeros)
     dng_memory_stream empty(gDefaultDNGMemoryAllocator);
     std::unique_ptr<dng_memory_block> none(empty.AsMemoryBlock(gDefaultDNGMemoryAllocator));
     EXPECT_EQ(none->LogicalSize(), 0u);
+
+    // Fresh blocks full of junk show whether the prefix of an empty stream
+    // is cleared too.
+    struct junk_allocator : dng_memory_allocator
+    {
+        dng_memory_block* Allocate(uint32 size) override
+        {
+            dng_memory_block* block = dng_memory_allocator::Allocate(size);
+            std::memset(block->Buffer(), 0xA5, size);
+            return block;
+        }
+    } junk;
+    std::unique_ptr<dng_memory_block> prefixOnly(empty.AsMemoryBlock(junk, 4));
+    ASSERT_EQ(prefixOnly->LogicalSize(), 4u);
+    EXPECT_EQ(std::vector<uint8>(prefixOnly->Buffer_uint8(), prefixOnly->Buffer_uint8() + 4), std::vector<uint8>(4, 0));
 }
 
 TEST(StreamCopyTest, CopyToStreamMovesBothPositions)

@@ -12,6 +12,8 @@
 #include "dng/dng_exceptions.h"
 #include "dng/dng_host.h"
 #include "dng/dng_memory.h"
+#include "dng/dng_metadata.h"
+#include "dng/dng_negative.h"
 #include "dng/dng_string_list.h"
 #include "dng/dng_xmp.h"
 #include "dng/tests/dng_expect_error.h"
@@ -819,24 +821,42 @@ TEST_F(XMPTest, ListChecksDropUnreadableArrays)
     EXPECT_FALSE(xmp.Exists(kXMP_NS_Tessary, "SupplementalCategories"));
 }
 
-TEST_F(XMPTest, OperationsOnRecordsNotYetBuiltSayWhatIsMissing)
+TEST_F(XMPTest, ResolutionIsWrittenAsTIFFRationalsAndUnit)
 {
-    // Stand-ins for records whose classes do not exist yet; never touched.
-    alignas(16) unsigned char storage[64] = {};
-    dng_metadata& metadata = reinterpret_cast<dng_metadata&>(storage);
-    dng_negative& negative = reinterpret_cast<dng_negative&>(storage);
-    dng_resolution& resolution = reinterpret_cast<dng_resolution&>(storage);
+    dng_resolution resolution;
+    resolution.fXResolution = dng_urational(300, 1);
+    resolution.fYResolution = dng_urational(7200, 100);
+    resolution.fResolutionUnit = 3;
+    xmp.SetResolution(resolution);
+
     const struct
     {
-        std::function<void()> call;
-        const char* detail;
-    } cases[] = {
-        {[&] { xmp.SyncOrientation(metadata, false); }, "dng_xmp::SyncOrientation (dng_metadata)"},
-        {[&] { xmp.SyncOrientation(negative, false); }, "dng_xmp::SyncOrientation (dng_negative)"},
-        {[&] { xmp.SetResolution(resolution); }, "dng_xmp::SetResolution (dng_resolution)"},
-    };
+        const char* path;
+        const char* expected;
+    } cases[] = {{"XResolution", "300/1"}, {"YResolution", "7200/100"}, {"ResolutionUnit", "3"}};
     for (const auto& c : cases)
-        ExpectDngError(c.call, dng_error_not_yet_implemented, c.detail);
+    {
+        dng_string text;
+        ASSERT_TRUE(xmp.GetString(kXMP_NS_TIFF, c.path, text)) << c.path;
+        EXPECT_STREQ(text.Get(), c.expected) << c.path;
+    }
+}
+
+TEST_F(XMPTest, NegativeOrientationSyncWorksOnTheNegativesMetadata)
+{
+    dng_host host;
+    std::unique_ptr<dng_negative> negative(host.MakeNegative());
+    xmp.Set_uint32(kXMP_NS_TIFF, "Orientation", 6);
+    xmp.SyncOrientation(*negative, true);
+    ASSERT_TRUE(negative->Metadata().HasBaseOrientation());
+    EXPECT_EQ(negative->Metadata().BaseOrientation().ToTIFF(), 6u);
+
+    // XMP not master and the negative already oriented: the negative wins.
+    xmp.Set_uint32(kXMP_NS_TIFF, "Orientation", 3);
+    xmp.SyncOrientation(*negative, false);
+    uint32 code = 0;
+    ASSERT_TRUE(xmp.Get_uint32(kXMP_NS_TIFF, "Orientation", code));
+    EXPECT_EQ(code, 6u);
 }
 
 } // namespace

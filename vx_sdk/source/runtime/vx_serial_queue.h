@@ -84,6 +84,7 @@ public:
 private:
     friend class vx_RawBackgroundWorkItem;
     friend class vx_RawBackgroundSerialQueue;
+    friend class vx_batch_queue;
 
     void* fOwner;
     RawBackgroundSniffer fSniffer;

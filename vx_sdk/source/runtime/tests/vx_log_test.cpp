@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -88,6 +89,13 @@ const line_case kLineCases[] = {
     {"absent format gives empty message", false, kLogError, 0, nullptr, 0, nullptr,
      "*** GL Error: ", " ***\n", nullptr, "*** GL Error:  ***\n"},
 };
+
+// Keeps test listings readable: the default printer dumps the case's bytes,
+// pointers included, which differ from run to run.
+void PrintTo(const line_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LogLineFormat : public LogManagerTest, public testing::WithParamInterface<line_case>
 {

@@ -4,15 +4,21 @@
 #ifndef VV_XMP_SHARED_MUTEX_IMPL_H
 #define VV_XMP_SHARED_MUTEX_IMPL_H
 
-#include <pthread.h>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "xmp/toolkit/XMPCommon/ImplHeaders/SharedObjectImpl.h"
 #include "xmp/toolkit/XMPCommon/Interfaces/ISharedMutex.h"
 
 namespace OvexaXMPCore_Int {
 
-// A POSIX reader-writer lock, so that lock failures (deadlock detected,
-// too many readers) come back as the non-zero codes callers report.
+// A reader-writer lock that its exclusive holder may take again, shared or
+// exclusive: node operations run under a node's exclusive lock and reach,
+// through their children, back into that same node. Waiting writers hold
+// off new readers. A thread that holds the lock shared and asks for it
+// exclusive gets EDEADLK instead of waiting for ever; unlocking what the
+// thread does not hold gives EPERM.
 class SharedMutexImpl : public virtual ISharedMutex, public virtual SharedObjectImpl, public MemoryManagedObject {
 public:
     SharedMutexImpl() noexcept;
@@ -28,7 +34,12 @@ protected:
     ~SharedMutexImpl() noexcept override;
 
 private:
-    pthread_rwlock_t fMutex;
+    std::mutex fState;
+    std::condition_variable fChanged;
+    std::thread::id fOwner;       // exclusive holder; empty id when none
+    uint32 fOwnerDepth = 0;       // exclusive and nested locks of the owner
+    uint32 fReaders = 0;          // threads' shared holds, nesting included
+    uint32 fWaitingWriters = 0;
 };
 
 /// A new mutex in a library shared pointer.

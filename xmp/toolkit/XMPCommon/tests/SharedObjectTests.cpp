@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -366,17 +368,53 @@ TEST(ThreadSafety, MutexLifecycle) {
 
 TEST(ThreadSafety, SharedLocksCoexistAndExclusiveExcludes) {
     spISharedMutex mutex = CreateSharedMutex();
+    // What another thread can take while this one holds the mutex.
+    auto fromOtherThread = [&](auto tryIt) {
+        ISharedMutex::eMultiThreadingErrorCode result = 0;
+        std::thread([&] { result = tryIt(); }).join();
+        return result;
+    };
     {
         AutoSharedLock reader1(mutex, false);
         AutoSharedLock reader2(mutex, false);
-        EXPECT_NE(mutex->TryLock(), 0);
+        EXPECT_NE(fromOtherThread([&] { return mutex->TryLock(); }), 0);
+        const auto shared = fromOtherThread([&] {
+            const auto r = mutex->TryLockShared();
+            if (r == 0) mutex->UnlockShared();
+            return r;
+        });
+        EXPECT_EQ(shared, 0);
     }
     {
         AutoSharedLock writer(mutex, true);
-        EXPECT_NE(mutex->TryLockShared(), 0);
+        EXPECT_NE(fromOtherThread([&] { return mutex->TryLockShared(); }), 0);
+        EXPECT_NE(fromOtherThread([&] { return mutex->TryLock(); }), 0);
     }
     ASSERT_EQ(mutex->TryLock(), 0);
     EXPECT_EQ(mutex->Unlock(), 0);
+}
+
+TEST(ThreadSafety, TheExclusiveHolderMayLockAgainAndAReaderCannotUpgrade) {
+    spISharedMutex mutex = CreateSharedMutex();
+    ASSERT_EQ(mutex->Lock(), 0);
+    EXPECT_EQ(mutex->LockShared(), 0);
+    EXPECT_EQ(mutex->Lock(), 0);
+    EXPECT_EQ(mutex->Unlock(), 0);
+    EXPECT_EQ(mutex->UnlockShared(), 0);
+    EXPECT_EQ(mutex->Unlock(), 0);
+    // Fully released: another thread can take it now.
+    ISharedMutex::eMultiThreadingErrorCode other = -1;
+    std::thread([&] {
+        other = mutex->TryLock();
+        if (other == 0) mutex->Unlock();
+    }).join();
+    EXPECT_EQ(other, 0);
+
+    ASSERT_EQ(mutex->LockShared(), 0);
+    EXPECT_EQ(mutex->Lock(), EDEADLK);  // would wait for itself
+    EXPECT_EQ(mutex->Unlock(), EPERM);
+    EXPECT_EQ(mutex->UnlockShared(), 0);
+    EXPECT_EQ(mutex->UnlockShared(), EPERM);
 }
 
 // A mutex whose operations answer what the test says.

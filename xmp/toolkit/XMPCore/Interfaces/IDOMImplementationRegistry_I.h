@@ -15,9 +15,9 @@ public:
     using IDOMImplementationRegistry_v1::RegisterParser;
     using IDOMImplementationRegistry_v1::RegisterSerializer;
 
-    /// Wrap the client's object and register the wrapper. The client
-    /// wrappers come with the DOM parsers; until then these throw the
-    /// toolkit's "not implemented" error (domain 1, code 10000).
+    /// Wrap the client's object and register the wrapper; false when the
+    /// name is taken (the object is then disposed). A null object is refused
+    /// with the general "parameters not as expected" error.
     bool RegisterParser(const char* name, pIClientDOMParser_base parser) override;
     bool RegisterSerializer(const char* name, pIClientDOMSerializer_base serializer) override;
 

@@ -21,6 +21,16 @@ public:
     void* FindInterfaceSafe(uint64 interfaceID, uint32 interfaceVersion, pcIError_base& error) noexcept override;
     void* FindInterfaceInternal(uint64 interfaceID, uint32 interfaceVersion, bool isTopLevel = false);
 
+    /// Wraps a metadata pointer handed in across the boundary: Acquire now,
+    /// Release when the last copy of the handle goes. Null gives an empty
+    /// handle. Throws only std::bad_alloc (then nothing is held).
+    static spIMetadata MakeShared(pIMetadata_base metadata) {
+        if (metadata == nullptr) return spIMetadata();
+        metadata->Acquire();
+        // Should the handle's control block fail, the deleter runs at once.
+        return spIMetadata(metadata, [](IMetadata_v1* held) { held->Release(); });
+    }
+
 protected:
     ~IMetadata_I() noexcept override = default;
 };

@@ -61,8 +61,18 @@ VV_XMP_DECLARE_INTERFACE(ICoreConfigurationManager)
 // registry, which wraps them).
 class IClientDOMParser_v1;
 class IClientDOMSerializer_v1;
+typedef IClientDOMParser_v1 IClientDOMParser;
+typedef IClientDOMSerializer_v1 IClientDOMSerializer;
 typedef IClientDOMParser_v1* pIClientDOMParser_base;
 typedef IClientDOMSerializer_v1* pIClientDOMSerializer_base;
+
+/// The procedure through which client parsers and serializers report a
+/// problem: it makes an error of `domain`, `code` and `severity` with
+/// `message` and shows it to the error notifier. Answers 1 when the client
+/// may go on (error null); otherwise 0 with the error, carrying one
+/// reference for the client, in `error`.
+typedef uint32 (*ReportErrorAndContinueFunction)(uint32 domain, uint32 code, uint32 severity, const char* message,
+                                                 pcIError_base& error);
 
 }  // namespace OvexaXMPCore
 

@@ -6,6 +6,8 @@
 
 #include "xmp/toolkit/XMPCore/Interfaces/IDOMParser.h"
 #include "xmp/toolkit/XMPCore/Interfaces/IDOMSerializer.h"
+#include "xmp/toolkit/XMPCore/source/ClientDOMParserWrapperImpl.h"
+#include "xmp/toolkit/XMPCore/source/ClientDOMSerializerWrapperImpl.h"
 #include "xmp/toolkit/XMPCore/source/InterfaceBoundary_pvt.h"
 
 namespace OvexaXMPCore_Int {
@@ -14,15 +16,14 @@ namespace {
 constexpr const char* kFile = "xmp/toolkit/XMPCore/source/IDOMImplementationRegistry_I";
 }
 
-bool IDOMImplementationRegistry_I::RegisterParser(const char*, pIClientDOMParser_base) {
-    ThrowNotImplemented("IDOMImplementationRegistry::RegisterParser of a client parser (client parser wrapper)",
-                        kFile, __LINE__);
+// The client's object passes to the wrapper before the name is looked at,
+// so a refused name disposes of it like any other dropped wrapper.
+bool IDOMImplementationRegistry_I::RegisterParser(const char* name, pIClientDOMParser_base parser) {
+    return RegisterParser(name, CreateClientDOMParser(parser));
 }
 
-bool IDOMImplementationRegistry_I::RegisterSerializer(const char*, pIClientDOMSerializer_base) {
-    ThrowNotImplemented(
-        "IDOMImplementationRegistry::RegisterSerializer of a client serializer (client serializer wrapper)", kFile,
-        __LINE__);
+bool IDOMImplementationRegistry_I::RegisterSerializer(const char* name, pIClientDOMSerializer_base serializer) {
+    return RegisterSerializer(name, CreateClientDOMSerializer(serializer));
 }
 
 pIDOMImplementationRegistry_base IDOMImplementationRegistry_I::GetUnderlyingDOMImplementationRegistry() noexcept {

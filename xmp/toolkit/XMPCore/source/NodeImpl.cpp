@@ -139,13 +139,13 @@ void NodeImpl::UpdateParentSharedPointer() const {
 
 void NodeImpl::Acquire() const noexcept {
     SharedObjectImpl::Acquire();
-    AutoSharedLock lock(fMutex, true);
+    std::lock_guard<std::mutex> pin(fPinMutex);
     UpdateParentSharedPointer();
 }
 
 void NodeImpl::AcquireInternal() const noexcept {
     SharedObjectImpl::AcquireInternal();
-    AutoSharedLock lock(fMutex, true);
+    std::lock_guard<std::mutex> pin(fPinMutex);
     UpdateParentSharedPointer();
 }
 
@@ -154,7 +154,7 @@ void NodeImpl::Release() const noexcept {
     // may destroy the parent, which releases this node in turn.
     spINode parent;
     {
-        AutoSharedLock lock(fMutex, true);
+        std::lock_guard<std::mutex> pin(fPinMutex);
         if (fStrongParent && GetRefCount() <= 2) parent.swap(fStrongParent);
     }
     parent.reset();
@@ -482,9 +482,16 @@ void NodeImpl::ChangeParent(pINode_I parent) {
     {
         AutoSharedLock lock(fMutex, true);
         const uint64 changes = fChangeCount.load();
-        if (fStrongParent) {
-            if (fStrongParent->GetInternalNode() == parent) return;
-            droppedParent.swap(fStrongParent);
+        bool hadStrongParent = false;
+        {
+            std::lock_guard<std::mutex> pin(fPinMutex);
+            if (fStrongParent) {
+                if (fStrongParent->GetInternalNode() == parent) return;
+                droppedParent.swap(fStrongParent);
+                hadStrongParent = true;
+            }
+        }
+        if (hadStrongParent) {
             if (changes >= 2) {
                 if (fParent != nullptr) fParent->UnRegisterChange();
                 if (parent != nullptr) parent->RegisterChange();
@@ -498,8 +505,11 @@ void NodeImpl::ChangeParent(pINode_I parent) {
         } else if (parent != nullptr) {
             parent->RegisterChange();
         }
-        fParent = parent;
-        UpdateParentSharedPointer();
+        {
+            std::lock_guard<std::mutex> pin(fPinMutex);
+            fParent = parent;
+            UpdateParentSharedPointer();
+        }
         if (parent == nullptr) {
             fIsQualifierNode = false;
             fIndex = 0;

@@ -7,6 +7,7 @@
 #define VV_XMP_NODE_IMPL_H
 
 #include <atomic>
+#include <mutex>
 #include <string_view>
 
 #include "xmp/toolkit/XMPCommon/ImplHeaders/MemoryManagedObject.h"
@@ -107,6 +108,10 @@ protected:
     sizet fIndex = 0;
     pINode_I fParent = nullptr;
     mutable spINode fStrongParent;
+    // Guards fStrongParent and the writes of fParent. Taking a handle to a
+    // node pins its parent from inside whatever lock the caller holds (often
+    // the parent's own, shared), so pinning must not use the node locks.
+    mutable std::mutex fPinMutex;
     spIStructureNode fQualifiers;
     mutable std::atomic<uint64> fChangeCount{0};
     bool fIsQualifierNode = false;

@@ -7,6 +7,7 @@
 
 #include "xmp/toolkit/XMPCore/source/WXMP_Frame.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPDocOps.hpp"
+#include "xmp/toolkit/XMPCore/source/XMPDocOps2.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
 
 namespace {
@@ -17,7 +18,8 @@ XMPDocOps* AsDocOps(XMPDocOpsRef ref) { return reinterpret_cast<XMPDocOps*>(ref)
 
 void WXMPDocOps_Create(WXMP_Result* wResult) noexcept {
   WXMP_Run(wResult, [&] {
-    auto docOps = std::make_unique<XMPDocOps>();
+    std::unique_ptr<XMPDocOps> docOps =
+        sUseDOMBackedClasses ? std::unique_ptr<XMPDocOps>(new XMPDocOps2) : std::make_unique<XMPDocOps>();
     docOps->clientRefs = 1;
     wResult->pointerResult = docOps.release();
   });

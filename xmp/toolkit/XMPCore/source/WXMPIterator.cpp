@@ -7,6 +7,7 @@
 
 #include "xmp/toolkit/XMPCore/source/WXMP_Frame.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPIterator.hpp"
+#include "xmp/toolkit/XMPCore/source/XMPIterator2.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
 
 namespace {
@@ -20,7 +21,12 @@ void WXMPIterator_Create(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_StringPt
   WXMP_Run(wResult, [&] {
     XMPMeta* meta = reinterpret_cast<XMPMeta*>(xmpRef);
     SharedLockGuard guard(&meta->lock, false);
-    auto iter = std::make_unique<XMPIterator>(*meta, WXMP_OrEmpty(schemaNS), WXMP_OrEmpty(propName), options);
+    std::unique_ptr<XMPIterator> iter;
+    if (sUseDOMBackedClasses) {
+      iter = std::make_unique<XMPIterator2>(*meta, WXMP_OrEmpty(schemaNS), WXMP_OrEmpty(propName), options);
+    } else {
+      iter = std::make_unique<XMPIterator>(*meta, WXMP_OrEmpty(schemaNS), WXMP_OrEmpty(propName), options);
+    }
     iter->clientRefs = 1;
     wResult->pointerResult = iter.release();
   });

@@ -7,6 +7,7 @@
 
 #include "xmp/toolkit/XMPCore/source/WXMP_Frame.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
+#include "xmp/toolkit/XMPCore/source/XMPMeta2.hpp"
 
 namespace {
 
@@ -62,7 +63,7 @@ void WXMPMeta_Terminate() noexcept { XMPMeta::Terminate(); }
 
 void WXMPMeta_Create(WXMP_Result* wResult) noexcept {
   WXMP_Run(wResult, [&] {
-    auto* meta = new XMPMeta;
+    XMPMeta* meta = sUseDOMBackedClasses ? new XMPMeta2 : new XMPMeta;
     meta->clientRefs = 1;
     wResult->pointerResult = meta;
   });
@@ -79,7 +80,8 @@ void WXMPMeta_Release(XMPMetaRef xmpRef) noexcept { WXMP_ReleaseCounted(AsMeta(x
 
 void WXMPMeta_Clone(XMPMetaRef xmpRef, XMP_OptionBits options, WXMP_Result* wResult) noexcept {
   ReadEntry(xmpRef, wResult, [&](const XMPMeta* meta) {
-    auto* clone = new XMPMeta;
+    const bool domBacked = sUseDOMBackedClasses && dynamic_cast<const XMPMeta2*>(meta) != nullptr;
+    XMPMeta* clone = domBacked ? new XMPMeta2 : new XMPMeta;
     try {
       meta->Clone(clone, options);
     } catch (...) {
@@ -95,10 +97,14 @@ void WXMPMeta_Erase(XMPMetaRef xmpRef, WXMP_Result* wResult) noexcept {
 }
 
 void WXMPMeta_GetDOMMetadata(XMPMetaRef xmpRef, WXMP_Result* wResult) noexcept {
-  ReadEntry(xmpRef, wResult, [&](const XMPMeta*) {
-    // No object of this system is DOM-backed, so there is nothing to hand out.
-    wResult->pointerResult = nullptr;
-    wResult->message = "Not Available";
+  ReadEntry(xmpRef, wResult, [&](const XMPMeta* meta) {
+    const auto* domMeta = sUseDOMBackedClasses ? dynamic_cast<const XMPMeta2*>(meta) : nullptr;
+    if (domMeta != nullptr) {
+      wResult->pointerResult = domMeta->metadata.get();
+    } else {
+      wResult->pointerResult = nullptr;
+      wResult->message = "Not Available";
+    }
   });
 }
 

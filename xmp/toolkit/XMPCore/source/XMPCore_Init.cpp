@@ -8,6 +8,9 @@
 
 #include "xmp/toolkit/XMPCommon/ImplHeaders/MemoryManagedObject.h"
 #include "xmp/toolkit/XMPCore/Interfaces/INameSpacePrefixMap_I.h"
+#include "xmp/toolkit/XMPCore/source/CoreConfigurationManagerImpl.h"
+#include "xmp/toolkit/XMPCore/source/CoreObjectFactoryImpl.h"
+#include "xmp/toolkit/XMPCore/source/DOMImplementationRegistryImpl.h"
 #include "xmp/toolkit/XMPCore/source/XMPCore_Impl.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPUtils.hpp"
@@ -224,6 +227,9 @@ void XMPMeta::Terminate() {
 #ifdef VV_XMP_HAVE_DOCOPS
     XMPDocOps::Terminate();
 #endif
+    OvexaXMPCore_Int::DestroyCoreConfigurationManager();
+    OvexaXMPCore_Int::DestroyCoreObjectFactory();
+    OvexaXMPCore_Int::DestroyDOMImplementationRegistry();
     OvexaXMPCore_Int::DestroyDefaultNameSpacePrefixMap();
     OvexaXMPCore_Int::gMemoryAllocator->SetClientAllocator(nullptr);
   }();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Velvane
 
 #include "xmp/toolkit/XMPCore/source/XMPDocOps.hpp"
+#include "xmp/toolkit/XMPCore/source/XMPDocOps2.hpp"
 
 #include <sys/random.h>
 
@@ -249,7 +250,9 @@ void XMPDocOps::OpenXMP(XMPMeta* meta, const char* mimeType, const char* filePat
     AppendHistoryEvent("converted", params.c_str(), std::string(), std::string());
   }
   XMP_DateTimeRecord lastSave{};
-  if (fileDate != nullptr && GetLastSaveTime(meta, &lastSave) && CompareDateTime(*fileDate, lastSave) > 0) {
+  const bool knowsLastSave =
+      fileDate != nullptr && (sUseDOMBackedClasses ? GetLastSaveTime2(meta, &lastSave) : GetLastSaveTime(meta, &lastSave));
+  if (knowsLastSave && CompareDateTime(*fileDate, lastSave) > 0) {
     isDirty_ = true;
     AppendHistoryEvent("modified", "unknown modifications", std::string(), std::string());
   }

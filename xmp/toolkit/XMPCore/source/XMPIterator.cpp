@@ -99,25 +99,26 @@ void XMPIterator::ListOffspring(const XMP_Node* node, IterEntry* entry) const {
   }
 }
 
-void XMPIterator::Advance() {
+void AdvanceIterWalk(IterPos& pos, IterPos& end, std::vector<std::pair<IterPos, IterPos>>& ancestors,
+                     std::string& currSchema) {
   for (;;) {
-    while (pos_ == end_) {
-      if (ancestors_.empty()) return;
-      pos_ = ancestors_.back().first;
-      end_ = ancestors_.back().second;
-      ancestors_.pop_back();
+    while (pos == end) {
+      if (ancestors.empty()) return;
+      pos = ancestors.back().first;
+      end = ancestors.back().second;
+      ancestors.pop_back();
     }
-    IterEntry& entry = *pos_;
+    IterEntry& entry = *pos;
     switch (entry.visitStage) {
       case kIterStage_Pending:
-        if (entry.options & kXMP_NodeIsSchema) currSchema_ = entry.fullPath;
+        if (entry.options & kXMP_NodeIsSchema) currSchema = entry.fullPath;
         return;
       case kIterStage_Delivered:
         entry.visitStage = kIterStage_InQualifiers;
         if (!entry.qualifiers.empty()) {
-          ancestors_.emplace_back(pos_, end_);
-          pos_ = entry.qualifiers.begin();
-          end_ = entry.qualifiers.end();
+          ancestors.emplace_back(pos, end);
+          pos = entry.qualifiers.begin();
+          end = entry.qualifiers.end();
           return;
         }
         [[fallthrough]];
@@ -125,19 +126,21 @@ void XMPIterator::Advance() {
         entry.qualifiers.clear();
         entry.visitStage = kIterStage_InChildren;
         if (!entry.children.empty()) {
-          ancestors_.emplace_back(pos_, end_);
-          pos_ = entry.children.begin();
-          end_ = entry.children.end();
+          ancestors.emplace_back(pos, end);
+          pos = entry.children.begin();
+          end = entry.children.end();
           return;
         }
         [[fallthrough]];
       default:
         entry.children.clear();
-        ++pos_;
+        ++pos;
         break;
     }
   }
 }
+
+void XMPIterator::Advance() { AdvanceIterWalk(pos_, end_, ancestors_, currSchema_); }
 
 const XMP_Node* XMPIterator::FindCurrentNode() {
   if (pos_ != end_ && pos_->visitStage != kIterStage_Pending) Advance();

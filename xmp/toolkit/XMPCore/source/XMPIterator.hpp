@@ -40,6 +40,13 @@ struct IterEntry {
 using IterOffspring = std::vector<IterEntry>;
 using IterPos = IterOffspring::iterator;
 
+/// One step of a depth-first walk: moves `pos` to the next entry to
+/// deliver (an entry, then its qualifiers, then its children, then its next
+/// sibling), dropping the lists of finished entries; `currSchema` follows
+/// the schema entries passed. Shared by the node-tree and DOM iterators.
+void AdvanceIterWalk(IterPos& pos, IterPos& end, std::vector<std::pair<IterPos, IterPos>>& ancestors,
+                     std::string& currSchema);
+
 /// Depth-first walk over a metadata object: an entry, its qualifiers, its
 /// children, then its next sibling.
 ///

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LicenseRef-Velvane
 
 #include "xmp/toolkit/XMPCore/source/XMPUtils-FileInfo.hpp"
+#include "xmp/toolkit/XMPCore/source/XMPUtils2.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -318,6 +319,10 @@ void CatenateArrayItems(const XMPMeta& xmpObj, const char* schemaNS, const char*
   std::uint32_t open = 0;
   std::uint32_t close = 0;
   CheckQuotes(quotes, &open, &close);
+  if (sUseDOMBackedClasses) {
+    CatenateArrayItems2(xmpObj, schemaNS, arrayName, separator, open, close, options, catedStr);
+    return;
+  }
   catedStr->clear();
 
   XMP_ExpandedXPath path;
@@ -345,6 +350,10 @@ void SeparateArrayItems(XMPMeta* xmpObj, const char* schemaNS, const char* array
                         const char* catedStr) {
   const std::uint32_t form = CheckSetOptions(options & ~kUtil_AllowCommas, nullptr);
   if (form & ~kXMP_ArrayFormBits) XMP_ThrowError(kXMPErr_BadOptions, "Options can only provide array form");
+  if (sUseDOMBackedClasses) {
+    SeparateArrayItems2(xmpObj, schemaNS, arrayName, form, SplitValues(catedStr, (options & kUtil_AllowCommas) != 0));
+    return;
+  }
 
   XMP_ExpandedXPath path;
   ParseXPath(schemaNS, arrayName, &path);
@@ -521,6 +530,10 @@ void MergeSubtree(const XMP_Node* source, XMP_Node* destParent, bool mergeCompou
 }
 
 void ApplyTemplate(XMPMeta* workingXMP, const XMPMeta& templateXMP, std::uint32_t options) {
+  if (sUseDOMBackedClasses) {
+    ApplyTemplate2(workingXMP, templateXMP, options);
+    return;
+  }
   XMP_Node* working = &workingXMP->tree;
   XMP_Node* templ = Tree(templateXMP);
   const bool includeInternal = (options & kUtil_IncludeInternal) != 0;
@@ -559,6 +572,10 @@ void ApplyTemplate(XMPMeta* workingXMP, const XMPMeta& templateXMP, std::uint32_
 }
 
 void AppendProperties(const XMPMeta& source, XMPMeta* dest, std::uint32_t options) {
+  if (sUseDOMBackedClasses) {
+    AppendProperties2(source, dest, options);
+    return;
+  }
   const bool includeInternal = (options & kUtil_IncludeInternal) != 0;
   const bool replaceOld = (options & kAppend_ReplaceOld) != 0;
   const bool deleteEmpty = (options & kAppend_DeleteEmpty) != 0;
@@ -580,6 +597,10 @@ void AppendProperties(const XMPMeta& source, XMPMeta* dest, std::uint32_t option
 }
 
 void RemoveProperties(XMPMeta* xmpObj, const char* schemaNS, const char* propName, std::uint32_t options) {
+  if (sUseDOMBackedClasses) {
+    RemoveProperties2(xmpObj, schemaNS, propName, options);
+    return;
+  }
   XMP_Node* root = &xmpObj->tree;
   const bool includeInternal = (options & kUtil_IncludeInternal) != 0;
 
@@ -637,6 +658,10 @@ void DuplicateSubtree(const XMPMeta& source, XMPMeta* dest, const char* sourceNS
 
   if (sameObject && (fullSource || fullDest)) XMP_ThrowError(kXMPErr_BadParam, "Can't duplicate tree onto itself");
   if (fullSource && fullDest) XMP_ThrowError(kXMPErr_BadParam, "Use Clone for full tree to full tree");
+  if (sUseDOMBackedClasses) {
+    DuplicateSubtree2(source, dest, sourceNS, sourceRoot, destNS, destRoot, options);
+    return;
+  }
 
   if (!fullSource && !fullDest) {
     XMP_ExpandedXPath sourcePath;

@@ -6,25 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "xmp/toolkit/XMPCore/source/XMPUtils-JPEG.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPCore_Services.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPUtils-FileInfo.hpp"
+#include "xmp/toolkit/XMPCore/source/XMPUtils2.hpp"
 #include "xmp/toolkit/XMPFiles/source/FormatSupport/MD5.h"
 #include "xmp/toolkit/public/include/XMP_PacketOptions.h"
 
-namespace XMPUtilsImpl {
-
-namespace {
-
-// A JPEG APP1 segment holds a little under 64 KiB; this leaves room for the
-// segment header and the namespace signature.
-constexpr std::size_t kStdPacketLimit = 65000;
-constexpr std::size_t kMaxFinalPadding = 2047;
-constexpr const char* kDigestPlaceholder = "123456789-123456789-123456789-12";
-constexpr const char* kTrailer = "<?xpacket end=\"w\"?>";
-constexpr std::size_t kTrailerLen = 19;
-constexpr std::uint32_t kStdOptions = kXMP_OmitAllFormatting | kXMP_UseCompactFormat;
-constexpr std::uint32_t kExtOptions = kXMP_OmitAllFormatting | kXMP_UseCompactFormat | kXMP_OmitPacketWrapper;
+namespace XMPUtilsJPEG {
 
 void SerializeStandard(const XMPMeta& meta, std::string* out) { meta.SerializeToBuffer(out, kStdOptions, 1, "", "", 0); }
 
@@ -47,6 +37,14 @@ std::string DigestText(const std::string& bytes) {
   }
   return text;
 }
+
+}  // namespace XMPUtilsJPEG
+
+using namespace XMPUtilsJPEG;
+
+namespace XMPUtilsImpl {
+
+namespace {
 
 struct MoveCandidate {
   std::uint64_t size;
@@ -87,6 +85,10 @@ bool MoveOneProperty(XMPMeta* stdXMP, XMPMeta* extXMP, const char* schemaURI, co
 
 void PackageForJPEG(const XMPMeta& xmpObj, std::string* standardXMP, std::string* extendedXMP,
                     std::string* extendedDigest) {
+  if (sUseDOMBackedClasses) {
+    PackageForJPEG2(xmpObj, standardXMP, extendedXMP, extendedDigest);
+    return;
+  }
   standardXMP->clear();
   extendedXMP->clear();
   extendedDigest->clear();

@@ -319,26 +319,4 @@ TEST_F(ClientWrapperTest, UtilitiesComposeConvertAndPackage) {
   EXPECT_FALSE(copy.DoesPropertyExist(kXMP_NS_XMP, "Copied"));
 }
 
-TEST_F(ClientWrapperTest, FileLayerReportsItselfUnimplemented) {
-  EXPECT_TRUE(SXMPFiles::Initialize(0));
-  SXMPFiles file;
-  SXMPMeta meta;
-  const struct {
-    const char* what;
-    std::function<void()> call;
-  } cases[] = {
-      {"OpenFile (path)", [&] { file.OpenFile("/nonexistent.jpg", 0, kXMPFiles_OpenForRead); }},
-      {"OpenFile (XMP_IO)", [&] { file.OpenFile(static_cast<XMP_IO*>(nullptr), 0, kXMPFiles_OpenForUpdate); }},
-      {"GetXMP", [&] { file.GetXMP(&meta); }},
-      {"PutXMP", [&] { file.PutXMP(meta); }},
-      {"CloseFile", [&] { file.CloseFile(0); }},
-  };
-  for (const auto& c : cases) {
-    const auto [id, message] = CaughtError(c.call);
-    EXPECT_EQ(id, kXMPErr_Unimplemented) << c.what;
-    EXPECT_NE(message.find(c.what), std::string::npos) << message;
-  }
-  SXMPFiles::Terminate();
-}
-
 }  // namespace

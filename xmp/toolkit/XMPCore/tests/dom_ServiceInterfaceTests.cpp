@@ -258,11 +258,10 @@ TEST(ServiceInterfaceTest, SerializerAndRegistryTwinsCrossTheBoundary) {
     EXPECT_EQ(registry->GetParserSafe("none", error), nullptr);
     EXPECT_EQ(error, nullptr);
 
-    // Client objects need the client wrappers, which do not exist yet: the
-    // twin reports that instead of pretending to register.
+    // A null client object is refused across the boundary, not registered.
     EXPECT_EQ(registry->RegisterParserSafe("client", nullptr, error), 0u);
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->GetCode(), kGECNotImplemented);
+    EXPECT_EQ(error->GetCode(), kGECParametersNotAsExpected);
     Drop(error);
 }
 

@@ -16,37 +16,12 @@ namespace {
 
 constexpr const char* kDC = kXMP_NS_DC;
 
-int gSetterCalls = 0;
-void CountingSetter(void* client, const char* bytes, std::uint32_t length) {
-  ++gSetterCalls;
-  SetStdString(client, bytes, length);
-}
 void BadAllocSetter(void*, const char*, std::uint32_t) { throw std::bad_alloc(); }
 void IntSetter(void*, const char*, std::uint32_t) { throw 42; }
 
-class EntriesTest : public ToolkitTest {
- protected:
-  void SetUp() override {
-    ToolkitTest::SetUp();
-    WXMP_Result r{};
-    WXMPMeta_Create(&r);
-    ASSERT_EQ(r.message, nullptr);
-    meta_ = static_cast<XMPMetaRef>(r.pointerResult);
-    WXMPMeta_SetProperty(meta_, kDC, "format", "image/jpeg", 0, &r);
-    WXMPMeta_AppendArrayItem(meta_, kDC, "subject", kXMP_PropIsArrayValue, "a", 0, &r);
-    ASSERT_EQ(r.message, nullptr);
-    gSetterCalls = 0;
-  }
-  void TearDown() override {
-    WXMPMeta_Release(meta_);
-    ToolkitTest::TearDown();
-  }
-  XMPMetaRef meta_ = nullptr;
-};
-
 // Every bad argument comes back as an error record, never as an exception,
 // and no text is handed out.
-TEST_F(EntriesTest, BadArgumentsGiveErrorRecords) {
+TEST_P(EntriesTest, BadArgumentsGiveErrorRecords) {
   std::string out;
   XMP_DateTimeRecord date{};
   struct Case {
@@ -124,7 +99,7 @@ TEST_F(EntriesTest, BadArgumentsGiveErrorRecords) {
   }
 }
 
-TEST_F(EntriesTest, ResultsAndSetterCalls) {
+TEST_P(EntriesTest, ResultsAndSetterCalls) {
   std::string value = "unchanged";
   WXMP_Result r{};
   WXMPMeta_GetProperty(meta_, kDC, "format", &value, nullptr, CountingSetter, &r);
@@ -151,8 +126,13 @@ TEST_F(EntriesTest, ResultsAndSetterCalls) {
 
   r = WXMP_Result{};
   WXMPMeta_GetDOMMetadata(meta_, &r);
-  EXPECT_STREQ(r.message, "Not Available");
-  EXPECT_EQ(r.pointerResult, nullptr);
+  if (GetParam()) {
+    EXPECT_EQ(r.message, nullptr);
+    EXPECT_NE(r.pointerResult, nullptr);
+  } else {
+    EXPECT_STREQ(r.message, "Not Available");
+    EXPECT_EQ(r.pointerResult, nullptr);
+  }
   EXPECT_EQ(r.int32Result, 0u);
 
   r = WXMP_Result{};
@@ -167,7 +147,7 @@ TEST_F(EntriesTest, ResultsAndSetterCalls) {
   EXPECT_EQ(cated, "a; b c");
 }
 
-TEST_F(EntriesTest, IteratorEntriesDeliverAllThreeTexts) {
+TEST_P(EntriesTest, IteratorEntriesDeliverAllThreeTexts) {
   WXMP_Result r{};
   WXMPIterator_Create(meta_, kDC, "subject", 0, &r);
   ASSERT_EQ(r.message, nullptr);
@@ -186,7 +166,7 @@ TEST_F(EntriesTest, IteratorEntriesDeliverAllThreeTexts) {
   WXMPIterator_Release(iter);
 }
 
-TEST_F(EntriesTest, CloneStartsWithoutReferences) {
+TEST_P(EntriesTest, CloneStartsWithoutReferences) {
   WXMP_Result r{};
   WXMPMeta_Clone(meta_, 0, &r);
   ASSERT_EQ(r.message, nullptr);
@@ -198,5 +178,7 @@ TEST_F(EntriesTest, CloneStartsWithoutReferences) {
   WXMPMeta_Release(meta_);
   EXPECT_EQ(reinterpret_cast<XMPMeta*>(meta_)->clientRefs, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Classic, EntriesTest, ::testing::Values(false));
 
 }  // namespace

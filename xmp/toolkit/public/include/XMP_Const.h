@@ -104,6 +104,8 @@ enum : XMP_Int32 {
     kXMPErr_ReadError = 114,
     kXMPErr_WriteError = 115,
     kXMPErr_BadBlockFormat = 116,
+    kXMPErr_FilePathNotAFile = 117,
+    kXMPErr_RejectedFileExtension = 118,
 
     // Parsing and packet content
     kXMPErr_BadXML = 201,
