@@ -86,7 +86,7 @@ TEST_F(FileIOTest, TempFilesAreClaimedBesideTheSourceWithTheFirstFreeNumber) {
     EXPECT_EQ(ReadAll(victim), "keep");
 
     for (int n = 4; n < 100; ++n) {
-        char suffix[8];
+        char suffix[16];
         std::snprintf(suffix, sizeof suffix, "._%02d_", n);
         WriteAll(source + suffix, "");
     }
