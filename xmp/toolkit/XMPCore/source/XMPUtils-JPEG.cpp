@@ -38,6 +38,50 @@ std::string DigestText(const std::string& bytes) {
   return text;
 }
 
+bool MoveLargestUntilFits(std::vector<MoveCandidate> candidates, const XMPMeta& stdXMP, std::string* packet,
+                          const std::function<bool(const MoveCandidate&)>& move) {
+  bool moved = false;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const MoveCandidate& a, const MoveCandidate& b) { return a.size < b.size; });
+  while (packet->size() > kStdPacketLimit && !candidates.empty()) {
+    std::uint64_t running = packet->size();
+    while (running > kStdPacketLimit && !candidates.empty()) {
+      const MoveCandidate& largest = candidates.back();
+      if (move(largest)) moved = true;
+      running = running > largest.size ? running - largest.size : 0;
+      candidates.pop_back();
+    }
+    SerializeStandard(stdXMP, packet);
+  }
+  return moved;
+}
+
+void FinishJPEGPackets(XMPMeta& stdXMP, const XMPMeta& extXMP, bool moved, std::string* packet,
+                       std::string* standardXMP, std::string* extendedXMP, std::string* extendedDigest) {
+  if (packet->size() > kStdPacketLimit) XMP_ThrowError(kXMPErr_TooLargeForJPEG, "Can't reduce XMP enough for JPEG file");
+
+  std::string extPacket;
+  std::string digest;
+  if (moved) {
+    extXMP.SerializeToBuffer(&extPacket, kExtOptions, 0, "", "", 0);
+    digest = DigestText(extPacket);
+    stdXMP.SetProperty(kXMP_NS_XMP_Note, "HasExtendedXMP", digest.c_str(), 0);
+    SerializeStandard(stdXMP, packet);
+  }
+
+  const std::size_t length = packet->size();
+  if (length >= kTrailerLen && packet->compare(length - kTrailerLen, kTrailerLen, kTrailer) == 0) {
+    const std::size_t padding = std::min(kStdPacketLimit - length, kMaxFinalPadding);
+    packet->resize(length - kTrailerLen);
+    packet->append(padding, ' ');
+    *packet += kTrailer;
+  }
+
+  standardXMP->swap(*packet);
+  extendedXMP->swap(extPacket);
+  extendedDigest->swap(digest);
+}
+
 }  // namespace XMPUtilsJPEG
 
 using namespace XMPUtilsJPEG;
@@ -45,12 +89,6 @@ using namespace XMPUtilsJPEG;
 namespace XMPUtilsImpl {
 
 namespace {
-
-struct MoveCandidate {
-  std::uint64_t size;
-  std::string schemaURI;
-  std::string propName;
-};
 
 }  // namespace
 
@@ -138,44 +176,15 @@ void PackageForJPEG(const XMPMeta& xmpObj, std::string* standardXMP, std::string
         candidates.push_back({EstimateSerializedSize(prop), schema->name, prop->name});
       }
     }
-    // Stable: among equal estimates the one listed last (nearest the start of
-    // the tree) is moved first.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const MoveCandidate& a, const MoveCandidate& b) { return a.size < b.size; });
-    while (packet.size() > kStdPacketLimit && !candidates.empty()) {
-      std::uint64_t running = packet.size();
-      while (running > kStdPacketLimit && !candidates.empty()) {
-        const MoveCandidate& largest = candidates.back();
-        if (MoveOneProperty(&stdXMP, &extXMP, largest.schemaURI.c_str(), largest.propName.c_str())) moved = true;
-        running = running > largest.size ? running - largest.size : 0;
-        candidates.pop_back();
-      }
-      SerializeStandard(stdXMP, &packet);
-    }
+    // Among equal estimates the one listed last (nearest the start of the
+    // tree) is moved first.
+    if (MoveLargestUntilFits(std::move(candidates), stdXMP, &packet, [&](const MoveCandidate& c) {
+          return MoveOneProperty(&stdXMP, &extXMP, c.schemaURI.c_str(), c.propName.c_str());
+        }))
+      moved = true;
   }
 
-  if (packet.size() > kStdPacketLimit) XMP_ThrowError(kXMPErr_TooLargeForJPEG, "Can't reduce XMP enough for JPEG file");
-
-  std::string extPacket;
-  std::string digest;
-  if (moved) {
-    extXMP.SerializeToBuffer(&extPacket, kExtOptions, 0, "", "", 0);
-    digest = DigestText(extPacket);
-    stdXMP.SetProperty(kXMP_NS_XMP_Note, "HasExtendedXMP", digest.c_str(), 0);
-    SerializeStandard(stdXMP, &packet);
-  }
-
-  const std::size_t length = packet.size();
-  if (length >= kTrailerLen && packet.compare(length - kTrailerLen, kTrailerLen, kTrailer) == 0) {
-    const std::size_t padding = std::min(kStdPacketLimit - length, kMaxFinalPadding);
-    packet.resize(length - kTrailerLen);
-    packet.append(padding, ' ');
-    packet += kTrailer;
-  }
-
-  standardXMP->swap(packet);
-  extendedXMP->swap(extPacket);
-  extendedDigest->swap(digest);
+  FinishJPEGPackets(stdXMP, extXMP, moved, &packet, standardXMP, extendedXMP, extendedDigest);
 }
 
 void MergeFromJPEG(XMPMeta* fullXMP, const XMPMeta& extendedXMP) {

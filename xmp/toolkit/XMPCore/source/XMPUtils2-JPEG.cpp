@@ -42,12 +42,6 @@ std::uint64_t EstimateDomSize(const DomNode& node, bool named) {
   return size;
 }
 
-struct MoveCandidate {
-  std::uint64_t size;
-  std::string nameSpace;
-  std::string localName;
-};
-
 }  // namespace
 
 namespace XMPUtilsImpl {
@@ -113,43 +107,14 @@ void PackageForJPEG2(const XMPMeta& xmpObj, std::string* standardXMP, std::strin
       if (ns == kXMP_NS_XMP_Note && local == "HasExtendedXMP") continue;
       candidates.push_back({EstimateDomSize(prop, true), ns, local});
     }
-    // Stable: among equal estimates the one iterated last moves first.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const MoveCandidate& a, const MoveCandidate& b) { return a.size < b.size; });
-    while (packet.size() > kStdPacketLimit && !candidates.empty()) {
-      std::uint64_t running = packet.size();
-      while (running > kStdPacketLimit && !candidates.empty()) {
-        const MoveCandidate& largest = candidates.back();
-        if (MoveOneProperty2(&stdXMP, &extXMP, largest.nameSpace.c_str(), largest.localName.c_str())) moved = true;
-        running = running > largest.size ? running - largest.size : 0;
-        candidates.pop_back();
-      }
-      SerializeStandard(stdXMP, &packet);
-    }
+    // Among equal estimates the one iterated last moves first.
+    if (MoveLargestUntilFits(std::move(candidates), stdXMP, &packet, [&](const MoveCandidate& c) {
+          return MoveOneProperty2(&stdXMP, &extXMP, c.schemaURI.c_str(), c.propName.c_str());
+        }))
+      moved = true;
   }
 
-  if (packet.size() > kStdPacketLimit) XMP_ThrowError(kXMPErr_TooLargeForJPEG, "Can't reduce XMP enough for JPEG file");
-
-  std::string extPacket;
-  std::string digest;
-  if (moved) {
-    extXMP.SerializeToBuffer(&extPacket, kExtOptions, 0, "", "", 0);
-    digest = DigestText(extPacket);
-    stdXMP.SetProperty(kXMP_NS_XMP_Note, "HasExtendedXMP", digest.c_str(), 0);
-    SerializeStandard(stdXMP, &packet);
-  }
-
-  const std::size_t length = packet.size();
-  if (length >= kTrailerLen && packet.compare(length - kTrailerLen, kTrailerLen, kTrailer) == 0) {
-    const std::size_t padding = std::min(kStdPacketLimit - length, kMaxFinalPadding);
-    packet.resize(length - kTrailerLen);
-    packet.append(padding, ' ');
-    packet += kTrailer;
-  }
-
-  standardXMP->swap(packet);
-  extendedXMP->swap(extPacket);
-  extendedDigest->swap(digest);
+  FinishJPEGPackets(stdXMP, extXMP, moved, &packet, standardXMP, extendedXMP, extendedDigest);
 }
 
 }  // namespace XMPUtilsImpl
