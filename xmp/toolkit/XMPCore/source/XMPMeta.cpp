@@ -189,13 +189,29 @@ void XMPMeta::Sort() {
 // ---------------------------------------------------------------------------
 // Dump
 
-namespace {
-
-const char* const kOptionNames[32] = {
+std::int32_t WriteOptionBitsText(std::uint32_t options, XMP_TextOutputProc proc, void* refCon) {
+  static const char* const kOptionNames[32] = {
     " ?0",       " URI",       " ?2",        " ?3",      " hasQual",  " isQual",    " hasLang",   " hasType",
     " isStruct", " isArray",   " isOrdered", " isAlt",   " isLangAlt", " isCompact", " -BEFORE-", " -AFTER-",
     " isAlias",  " hasAliases", " isInternal", " ?19",   " isStable", " isDerived", " isStale",   " ?23",
     " ?24",      " ?25",       " ?26",       " ?27",     " -COMMAS-", " ?29",       " ?30",       " schema"};
+  auto out = [&](const char* text) { return proc(refCon, text, static_cast<std::uint32_t>(std::strlen(text))); };
+  if (options == 0) return out("(0x0)");
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", options);
+  if (std::int32_t st = out("(0x")) return st;
+  if (std::int32_t st = out(hex)) return st;
+  if (std::int32_t st = out(" :")) return st;
+  for (int bit = 31; bit >= 0; --bit) {
+    if (options & (1u << bit)) {
+      if (std::int32_t st = out(kOptionNames[bit])) return st;
+    }
+  }
+  return out(")");
+}
+
+namespace {
+
 
 class DumpWriter {
  public:
@@ -206,20 +222,7 @@ class DumpWriter {
   std::int32_t Out(const char* text) { return Out(text, std::strlen(text)); }
   std::int32_t Clear(const std::string& text) { return WriteClearText(text, proc_, refCon_); }
 
-  std::int32_t Options(std::uint32_t options) {
-    if (options == 0) return Out("(0x0)");
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", options);
-    if (std::int32_t st = Out("(0x")) return st;
-    if (std::int32_t st = Out(hex)) return st;
-    if (std::int32_t st = Out(" :")) return st;
-    for (int bit = 31; bit >= 0; --bit) {
-      if (options & (1u << bit)) {
-        if (std::int32_t st = Out(kOptionNames[bit])) return st;
-      }
-    }
-    return Out(")");
-  }
+  std::int32_t Options(std::uint32_t options) { return WriteOptionBitsText(options, proc_, refCon_); }
 
   void Node(const XMP_Node* node, int indent, std::size_t itemIndex) {
     // Any non-zero answer ends this node; the caller goes on with the next.

@@ -27,6 +27,11 @@ enum XMP_CLTMatch : std::int32_t {
   kChoice_FirstItem = 5
 };
 
+/// Writes option bits as the object dumps show them: "(0x<hex> :" and the
+/// name of every set bit from the highest down, then ")"; "(0x0)" for none.
+/// Answers the output procedure's status; a non-zero status stops early.
+std::int32_t WriteOptionBitsText(std::uint32_t options, XMP_TextOutputProc proc, void* refCon);
+
 /// Metadata object: one node tree under a root whose name is the object name.
 ///
 /// Thread rules: the object has no internal locking. Callers hold `lock` for

@@ -116,12 +116,6 @@ DomNode WalkForGet(const DomNode& root, const XMP_ExpandedXPath& path) {
 
 // ---- Dump
 
-const char* const kOptionNames[32] = {
-    " ?0",       " URI",       " ?2",        " ?3",      " hasQual",  " isQual",    " hasLang",   " hasType",
-    " isStruct", " isArray",   " isOrdered", " isAlt",   " isLangAlt", " isCompact", " -BEFORE-", " -AFTER-",
-    " isAlias",  " hasAliases", " isInternal", " ?19",   " isStable", " isDerived", " isStale",   " ?23",
-    " ?24",      " ?25",       " ?26",       " ?27",     " -COMMAS-", " ?29",       " ?30",       " schema"};
-
 // Writes the report; every writer answers the output procedure's status and
 // a non-zero status ends the whole dump.
 class DomDumpWriter {
@@ -133,20 +127,7 @@ class DomDumpWriter {
   std::int32_t Out(const char* text) { return Out(text, std::strlen(text)); }
   std::int32_t Clear(const std::string& text) { return WriteClearText(text, proc_, refCon_); }
 
-  std::int32_t Options(std::uint32_t options) {
-    if (options == 0) return Out("(0x0)");
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", options);
-    if (std::int32_t st = Out("(0x")) return st;
-    if (std::int32_t st = Out(hex)) return st;
-    if (std::int32_t st = Out(" :")) return st;
-    for (int bit = 31; bit >= 0; --bit) {
-      if (options & (1u << bit)) {
-        if (std::int32_t st = Out(kOptionNames[bit])) return st;
-      }
-    }
-    return Out(")");
-  }
+  std::int32_t Options(std::uint32_t options) { return WriteOptionBitsText(options, proc_, refCon_); }
 
   std::string Prefix(const std::string& ns) const {
     if (ns.empty()) return std::string();
