@@ -8,6 +8,8 @@
 
 #include "dng/dng_exceptions.h"
 #include "kernels/vx_kernels_area_copy.h"
+#include "kernels/vx_kernels_convert.h"
+#include "kernels/vx_kernels_encoding.h"
 #include "kernels/vx_kernels_map_table.h"
 
 namespace {
@@ -92,24 +94,24 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .HMedianS16 = VX_PENDING(HMedianS16),
     .VMedianS16 = VX_PENDING(VMedianS16),
     .ClampToSourceS16 = VX_PENDING(ClampToSourceS16),
-    .FlipSign16 = VX_PENDING(FlipSign16),
-    .ClampUnit32 = VX_PENDING(ClampUnit32),
-    .Convert8ToS16 = VX_PENDING(Convert8ToS16),
-    .Convert8To16 = VX_PENDING(Convert8To16),
-    .ConvertS16To8 = VX_PENDING(ConvertS16To8),
-    .Convert16To8 = VX_PENDING(Convert16To8),
-    .DitherS16To8 = VX_PENDING(DitherS16To8),
-    .Dither16To8 = VX_PENDING(Dither16To8),
-    .Convert8To32 = VX_PENDING(Convert8To32),
-    .ConvertS16To32 = VX_PENDING(ConvertS16To32),
-    .Convert16To32 = VX_PENDING(Convert16To32),
-    .Convert32To8 = VX_PENDING(Convert32To8),
-    .Dither32To8 = VX_PENDING(Dither32To8),
-    .Convert32ToS16 = VX_PENDING(Convert32ToS16),
-    .Convert32To16 = VX_PENDING(Convert32To16),
-    .Dither32To16 = VX_PENDING(Dither32To16),
-    .Expand15To16 = VX_PENDING(Expand15To16),
-    .Reduce16To15 = VX_PENDING(Reduce16To15),
+    .FlipSign16 = &RefFlipSign16,
+    .ClampUnit32 = &RefClampUnit32,
+    .Convert8ToS16 = &RefConvert8ToS16,
+    .Convert8To16 = &RefConvert8To16,
+    .ConvertS16To8 = &RefConvertS16To8,
+    .Convert16To8 = &RefConvert16To8,
+    .DitherS16To8 = &RefDitherS16To8,
+    .Dither16To8 = &RefDither16To8,
+    .Convert8To32 = &RefConvert8To32,
+    .ConvertS16To32 = &RefConvertS16To32,
+    .Convert16To32 = &RefConvert16To32,
+    .Convert32To8 = &RefConvert32To8,
+    .Dither32To8 = &RefDither32To8,
+    .Convert32ToS16 = &RefConvert32ToS16,
+    .Convert32To16 = &RefConvert32To16,
+    .Dither32To16 = &RefDither32To16,
+    .Expand15To16 = &RefExpand15To16,
+    .Reduce16To15 = &RefReduce16To15,
     .BlockMeanS16 = VX_PENDING(BlockMeanS16),
     .BlockMean16 = VX_PENDING(BlockMean16),
     .BlockMean32 = VX_PENDING(BlockMean32),
