@@ -8,6 +8,7 @@
 
 #include "dng/dng_exceptions.h"
 #include "kernels/vx_kernels_area_copy.h"
+#include "kernels/vx_kernels_camera_rgb.h"
 #include "kernels/vx_kernels_convert.h"
 #include "kernels/vx_kernels_encoding.h"
 #include "kernels/vx_kernels_map_table.h"
@@ -137,13 +138,13 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .SumBelowThreshold4Planes16 = VX_PENDING(SumBelowThreshold4Planes16),
     .SumImageWeighted3Planes16 = VX_PENDING(SumImageWeighted3Planes16),
     .SumImageWeighted4Planes16 = VX_PENDING(SumImageWeighted4Planes16),
-    .ABCToRGBS16 = VX_PENDING(ABCToRGBS16),
-    .ABCToRGB32 = VX_PENDING(ABCToRGB32),
-    .ABCToRGBLocal32 = VX_PENDING(ABCToRGBLocal32),
-    .ABCToRGBLocalTempTint32 = VX_PENDING(ABCToRGBLocalTempTint32),
-    .ABCLocalWBOnly32 = VX_PENDING(ABCLocalWBOnly32),
-    .ABCDToRGBS16 = VX_PENDING(ABCDToRGBS16),
-    .ABCDToRGB32 = VX_PENDING(ABCDToRGB32),
+    .ABCToRGBS16 = &RefABCToRGBS16,
+    .ABCToRGB32 = &RefABCToRGB32,
+    .ABCToRGBLocal32 = &RefABCToRGBLocal32,
+    .ABCToRGBLocalTempTint32 = &RefABCToRGBLocalTempTint32,
+    .ABCLocalWBOnly32 = &RefABCLocalWBOnly32,
+    .ABCDToRGBS16 = &RefABCDToRGBS16,
+    .ABCDToRGB32 = &RefABCDToRGB32,
     .ABCDToRGBLocal32 = VX_PENDING(ABCDToRGBLocal32),
     .ABCDToRGBLocalTempTint32 = VX_PENDING(ABCDToRGBLocalTempTint32),
     .ABCDLocalWBOnly32 = VX_PENDING(ABCDLocalWBOnly32),
