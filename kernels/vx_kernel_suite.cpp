@@ -12,6 +12,7 @@
 #include "kernels/vx_kernels_convert.h"
 #include "kernels/vx_kernels_encoding.h"
 #include "kernels/vx_kernels_map_table.h"
+#include "kernels/vx_kernels_tone16.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .Deinterleave3Planes16 = &RefDeinterleave3Planes16,
     .TransposeBlock16 = VX_PENDING(TransposeBlock16),
     .TransposeBlock32 = VX_PENDING(TransposeBlock32),
-    .RGBToGrayS16 = VX_PENDING(RGBToGrayS16),
+    .RGBToGrayS16 = &RefRGBToGrayS16,
     .HResamplePlanesS16 = VX_PENDING(HResamplePlanesS16),
     .HResamplePlanes32 = VX_PENDING(HResamplePlanes32),
     .SumBelowThreshold3Planes16 = VX_PENDING(SumBelowThreshold3Planes16),
@@ -148,12 +149,12 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .ABCDToRGBLocal32 = VX_PENDING(ABCDToRGBLocal32),
     .ABCDToRGBLocalTempTint32 = VX_PENDING(ABCDToRGBLocalTempTint32),
     .ABCDLocalWBOnly32 = VX_PENDING(ABCDLocalWBOnly32),
-    .ExposureRampS16 = VX_PENDING(ExposureRampS16),
-    .RGBToneS16 = VX_PENDING(RGBToneS16),
-    .RGBToYCCS16 = VX_PENDING(RGBToYCCS16),
-    .YCCToRGBS16 = VX_PENDING(YCCToRGBS16),
-    .ThresholdS16 = VX_PENDING(ThresholdS16),
-    .ClipWarningS16 = VX_PENDING(ClipWarningS16),
+    .ExposureRampS16 = &RefExposureRampS16,
+    .RGBToneS16 = &RefRGBToneS16,
+    .RGBToYCCS16 = &RefRGBToYCCS16,
+    .YCCToRGBS16 = &RefYCCToRGBS16,
+    .ThresholdS16 = &RefThresholdS16,
+    .ClipWarningS16 = &RefClipWarningS16,
     .SymmetricBlurRowsS16 = VX_PENDING(SymmetricBlurRowsS16),
     .SymmetricBlurColumnsS16 = VX_PENDING(SymmetricBlurColumnsS16),
     .DetailSharpenS16 = VX_PENDING(DetailSharpenS16),
