@@ -12,6 +12,7 @@
 #include "kernels/vx_kernels_convert.h"
 #include "kernels/vx_kernels_encoding.h"
 #include "kernels/vx_kernels_map_table.h"
+#include "kernels/vx_kernels_matrix.h"
 #include "kernels/vx_kernels_tone16.h"
 
 namespace {
@@ -87,12 +88,12 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .SquareCompleteColors16 = VX_PENDING(SquareCompleteColors16),
     .FourPlaneAdaptiveSmooth16 = VX_PENDING(FourPlaneAdaptiveSmooth16),
     .ClampedCubicRow16 = VX_PENDING(ClampedCubicRow16),
-    .MaxValue8 = VX_PENDING(MaxValue8),
-    .MaxValue16 = VX_PENDING(MaxValue16),
-    .MaxValueU32 = VX_PENDING(MaxValueU32),
-    .ColorMatrixS16 = VX_PENDING(ColorMatrixS16),
-    .TableColorMatrix8To16 = VX_PENDING(TableColorMatrix8To16),
-    .ColorMatrix32 = VX_PENDING(ColorMatrix32),
+    .MaxValue8 = &RefMaxValue8,
+    .MaxValue16 = &RefMaxValue16,
+    .MaxValueU32 = &RefMaxValueU32,
+    .ColorMatrixS16 = &RefColorMatrixS16,
+    .TableColorMatrix8To16 = &RefTableColorMatrix8To16,
+    .ColorMatrix32 = &RefColorMatrix32,
     .HMedianS16 = VX_PENDING(HMedianS16),
     .VMedianS16 = VX_PENDING(VMedianS16),
     .ClampToSourceS16 = VX_PENDING(ClampToSourceS16),
