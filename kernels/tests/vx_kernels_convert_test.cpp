@@ -309,6 +309,62 @@ TEST(ConvertKernels, DitherAddressingAndResults)
                               });
 }
 
+TEST(ConvertKernels, FullDitherPatternAcrossItsWrap)
+{
+    // The stages' 128 x 128 pattern, with a row that crosses the pattern's
+    // right edge, so long linear runs and the wrap are both exercised.
+    std::vector<uint16> pattern(128 * 128);
+    for (size_t i = 0; i < pattern.size(); i++)
+        pattern[i] = (uint16)(i * 40503u + 7);
+    const uint32 rows = 3, cols = 61, row0 = 126, col0 = 100;
+    auto entry = [&](uint32 r, uint32 c) {
+        return (uint32)pattern[((row0 + r) & 127) * 128 + ((col0 + c) & 127)];
+    };
+    std::vector<real32> x = UnitFloats();
+    x.push_back(1.5f);
+    x.push_back(-0.5f);
+    x.push_back(std::numeric_limits<real32>::quiet_NaN());
+    std::vector<real32> src(rows * 64);
+    std::vector<uint16> u(rows * 64);
+    for (size_t i = 0; i < src.size(); i++)
+    {
+        src[i] = x[(i * 7) % x.size()];
+        u[i] = (uint16)(i * 2654435761u >> 7);
+    }
+    std::vector<uint16> d16(rows * 64, 1);
+    std::vector<uint8> d8(rows * 64, 1), e8(rows * 64, 1), f8(rows * 64, 1);
+    gVXKernelSuite.Dither32To16(src.data(), pattern.data(), d16.data(), rows, cols, 1, 64, 64, 0,
+                                0, 128, row0, col0, 127);
+    gVXKernelSuite.Dither32To8(src.data(), pattern.data(), d8.data(), rows, cols, 1, 64, 64, 0, 0,
+                               255, 128, row0, col0, 127);
+    gVXKernelSuite.Dither16To8(u.data(), pattern.data(), e8.data(), rows, cols, 1, 64, 64, 0, 0,
+                               128, row0, col0, 127);
+    gVXKernelSuite.DitherS16To8(reinterpret_cast<const int16*>(u.data()), pattern.data(),
+                                f8.data(), rows, cols, 1, 64, 64, 0, 0, 128, row0, col0, 127);
+    for (uint32 r = 0; r < rows; r++)
+        for (uint32 c = 0; c < 64; c++)
+        {
+            const size_t i = r * 64 + c;
+            if (c >= cols)
+            {
+                ASSERT_EQ(d16[i], 1);
+                ASSERT_EQ(d8[i], 1);
+                continue;
+            }
+            const real32 add = (real32)entry(r, c) / 65536.0f;
+            const real32 v16 = src[i] * 65535.0f + add;
+            const int64 t = std::isnan(v16) ? -1 : (int64)v16;
+            ASSERT_EQ(d16[i], t < 0 ? 0 : std::min<int64>(t, 65535)) << r << "," << c;
+            const real32 v8 = src[i] * 255.0f + add;
+            const uint8 want8 = std::isnan(v8) || v8 <= -2147483648.0f || v8 >= 2147483648.0f
+                                    ? 0
+                                    : (uint8)(int32)v8;
+            ASSERT_EQ(d8[i], want8) << r << "," << c;
+            ASSERT_EQ(e8[i], (uint8)(((uint64)u[i] * 255 + entry(r, c)) >> 16));
+            ASSERT_EQ(f8[i], (uint8)(((uint64)(u[i] ^ 0x8000) * 255 + entry(r, c)) >> 16));
+        }
+}
+
 TEST(ConvertKernels, DitherEdgeValues)
 {
     struct Case
