@@ -142,6 +142,30 @@ inline bool RowsOverlap(const S* s, const D* d, uint32 cols)
     return sb < db + (uintptr_t)cols * sizeof(D) && db < sb + (uintptr_t)cols * sizeof(S);
 }
 
+// 16-bit to 8-bit with dither: (u * 255 + d) >> 16, u the sample XOR flip.
+// u * 255 is formed as (u << 8) - u, which vectorises without a 32-bit
+// multiply.
+void DitherRow8(const uint16* s, uint8* d, uint32 n, const uint16* dr, uint32 flip)
+{
+    if (!RowsOverlap(s, d, n))
+    {
+        const uint16* __restrict sr = s;
+        const uint16* __restrict drr = dr;
+        uint8* __restrict out = d;
+        for (uint32 i = 0; i < n; i++)
+        {
+            const uint32 u = sr[i] ^ flip;
+            out[i] = (uint8)(((u << 8) - u + drr[i]) >> 16);
+        }
+        return;
+    }
+    for (uint32 i = 0; i < n; i++)
+    {
+        const uint32 u = s[i] ^ flip;
+        d[i] = (uint8)(((u << 8) - u + dr[i]) >> 16);
+    }
+}
+
 template <typename S, typename D, typename Op>
 void ConvertArea(const S* src, D* dst, uint32 rows, uint32 cols, uint32 planes, int32 srcRowStep,
                  int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep, Op op)
@@ -239,8 +263,7 @@ void RefDitherS16To8(const int16* src, const uint16* dither, uint8* dst, uint32 
     DitherArea(src, dither, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
                dstPlaneStep, ditherStride, ditherRow0, ditherCol0, ditherMask,
                [](const int16* sv, uint8* dv, uint32 n, const uint16* dr) {
-                   for (uint32 i = 0; i < n; i++)
-                       dv[i] = (uint8)((((uint32)(uint16)sv[i] ^ 0x8000u) * 255u + dr[i]) >> 16);
+                   DitherRow8(reinterpret_cast<const uint16*>(sv), dv, n, dr, 0x8000u);
                });
 }
 
@@ -252,8 +275,7 @@ void RefDither16To8(const uint16* src, const uint16* dither, uint8* dst, uint32 
     DitherArea(src, dither, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
                dstPlaneStep, ditherStride, ditherRow0, ditherCol0, ditherMask,
                [](const uint16* sv, uint8* dv, uint32 n, const uint16* dr) {
-                   for (uint32 i = 0; i < n; i++)
-                       dv[i] = (uint8)(((uint32)sv[i] * 255u + dr[i]) >> 16);
+                   DitherRow8(sv, dv, n, dr, 0);
                });
 }
 
