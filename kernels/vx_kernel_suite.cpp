@@ -15,12 +15,12 @@
 #include "kernels/vx_kernels_matrix.h"
 #include "kernels/vx_kernels_tone16.h"
 
-namespace {
+namespace
+{
 
 // A kernel's name as a template argument, so that every stand-in is its own
 // function (stages tell a slot's portable kernel apart by address).
-template <size_t N>
-struct vx_kernel_name
+template <size_t N> struct vx_kernel_name
 {
     char text[N];
     constexpr vx_kernel_name(const char (&s)[N])
@@ -37,8 +37,7 @@ struct vx_kernel_name
     ThrowNotYetImplemented(detail.c_str());
 }
 
-template <vx_kernel_name Name, typename Proc>
-struct vx_pending_kernel;
+template <vx_kernel_name Name, typename Proc> struct vx_pending_kernel;
 
 template <vx_kernel_name Name, typename R, typename... Args>
 struct vx_pending_kernel<Name, R(Args...)>
@@ -280,13 +279,14 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .vx_kernel_warp_map_perspective = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_perspective),
     .vx_kernel_warp_map_spherical = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_spherical),
     .vx_kernel_warp_map_cylindrical = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_cylindrical),
-    .vx_kernel_warp_map_manual_distortion = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_manual_distortion),
+    .vx_kernel_warp_map_manual_distortion =
+        VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_manual_distortion),
     .vx_kernel_warp_map_scale = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_scale),
     .vx_kernel_warp_map_radial_table = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_radial_table),
     .vx_kernel_color_range_spread = VX_PENDING_UNSPECIFIED(vx_kernel_color_range_spread),
     .vx_kernel_tone_map_upsample_32 = VX_PENDING_UNSPECIFIED(vx_kernel_tone_map_upsample_32),
-    .vx_kernel_row_filter3_32 = VX_PENDING_UNSPECIFIED(vx_kernel_row_filter3_32),
-    .vx_kernel_column_filter3_32 = VX_PENDING_UNSPECIFIED(vx_kernel_column_filter3_32),
+    .vx_kernel_row_filter3_32 = VX_PENDING(vx_kernel_row_filter3_32),
+    .vx_kernel_column_filter3_32 = VX_PENDING(vx_kernel_column_filter3_32),
     .vx_kernel_ca_study_accumulate_3 = VX_PENDING_UNSPECIFIED(vx_kernel_ca_study_accumulate_3),
     .vx_kernel_ca_study_accumulate_4 = VX_PENDING_UNSPECIFIED(vx_kernel_ca_study_accumulate_4),
     .vx_kernel_exposure_32 = VX_PENDING_UNSPECIFIED(vx_kernel_exposure_32),
@@ -301,51 +301,52 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .vx_kernel_box_sum_v3_32 = VX_PENDING_UNSPECIFIED(vx_kernel_box_sum_v3_32),
     .vx_kernel_box_sum_h_32 = VX_PENDING_UNSPECIFIED(vx_kernel_box_sum_h_32),
     .vx_kernel_box_sum_v_32 = VX_PENDING_UNSPECIFIED(vx_kernel_box_sum_v_32),
-    .vx_kernel_mask_margin_16 = VX_PENDING_UNSPECIFIED(vx_kernel_mask_margin_16),
+    .vx_kernel_mask_margin_16 = VX_PENDING(vx_kernel_mask_margin_16),
     .vx_kernel_mask_overlap_16 = VX_PENDING_UNSPECIFIED(vx_kernel_mask_overlap_16),
     .vx_kernel_ellipse_mask_8 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_mask_8),
     .vx_kernel_ellipse_curve_16 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_curve_16),
     .vx_kernel_ellipse_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_curve_32),
-    .vx_kernel_vignette_ellipse_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_vignette_ellipse_curve_32),
+    .vx_kernel_vignette_ellipse_curve_32 =
+        VX_PENDING_UNSPECIFIED(vx_kernel_vignette_ellipse_curve_32),
     .vx_kernel_ellipse_blend_32 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_blend_32),
     .vx_kernel_vignette_rect_curve_16 = VX_PENDING_UNSPECIFIED(vx_kernel_vignette_rect_curve_16),
     .vx_kernel_vignette_rect_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_vignette_rect_curve_32),
-    .vx_kernel_fill_8 = VX_PENDING_UNSPECIFIED(vx_kernel_fill_8),
-    .vx_kernel_fill_16 = VX_PENDING_UNSPECIFIED(vx_kernel_fill_16),
-    .vx_kernel_fill_32 = VX_PENDING_UNSPECIFIED(vx_kernel_fill_32),
-    .vx_kernel_area_is_uniform_8 = VX_PENDING_UNSPECIFIED(vx_kernel_area_is_uniform_8),
-    .vx_kernel_area_is_uniform_16 = VX_PENDING_UNSPECIFIED(vx_kernel_area_is_uniform_16),
-    .vx_kernel_area_is_uniform_32 = VX_PENDING_UNSPECIFIED(vx_kernel_area_is_uniform_32),
+    .vx_kernel_fill_8 = VX_PENDING(vx_kernel_fill_8),
+    .vx_kernel_fill_16 = VX_PENDING(vx_kernel_fill_16),
+    .vx_kernel_fill_32 = VX_PENDING(vx_kernel_fill_32),
+    .vx_kernel_area_is_uniform_8 = VX_PENDING(vx_kernel_area_is_uniform_8),
+    .vx_kernel_area_is_uniform_16 = VX_PENDING(vx_kernel_area_is_uniform_16),
+    .vx_kernel_area_is_uniform_32 = VX_PENDING(vx_kernel_area_is_uniform_32),
     .vx_kernel_map_polynomial_32 = VX_PENDING_UNSPECIFIED(vx_kernel_map_polynomial_32),
     .vx_kernel_dehaze_add_haze_32 = VX_PENDING_UNSPECIFIED(vx_kernel_dehaze_add_haze_32),
     .vx_kernel_dehaze_32 = VX_PENDING_UNSPECIFIED(vx_kernel_dehaze_32),
     .vx_kernel_dehaze_local_32 = VX_PENDING_UNSPECIFIED(vx_kernel_dehaze_local_32),
-    .vx_kernel_grain_apply_16 = VX_PENDING_UNSPECIFIED(vx_kernel_grain_apply_16),
-    .vx_kernel_grain_build_apply_16 = VX_PENDING_UNSPECIFIED(vx_kernel_grain_build_apply_16),
-    .vx_kernel_grain_build_16 = VX_PENDING_UNSPECIFIED(vx_kernel_grain_build_16),
+    .vx_kernel_grain_apply_16 = VX_PENDING(vx_kernel_grain_apply_16),
+    .vx_kernel_grain_build_apply_16 = VX_PENDING(vx_kernel_grain_build_apply_16),
+    .vx_kernel_grain_build_16 = VX_PENDING(vx_kernel_grain_build_16),
     .vx_kernel_range_mask_color_32 = VX_PENDING_UNSPECIFIED(vx_kernel_range_mask_color_32),
     .vx_kernel_range_mask_value_32 = VX_PENDING_UNSPECIFIED(vx_kernel_range_mask_value_32),
-    .vx_kernel_texture_from_ycc_32 = VX_PENDING_UNSPECIFIED(vx_kernel_texture_from_ycc_32),
-    .vx_kernel_texture_to_ycc_32 = VX_PENDING_UNSPECIFIED(vx_kernel_texture_to_ycc_32),
-    .vx_kernel_guided_products_32 = VX_PENDING_UNSPECIFIED(vx_kernel_guided_products_32),
-    .vx_kernel_guided_coefficients_32 = VX_PENDING_UNSPECIFIED(vx_kernel_guided_coefficients_32),
-    .vx_kernel_guided_apply_32 = VX_PENDING_UNSPECIFIED(vx_kernel_guided_apply_32),
+    .vx_kernel_texture_from_ycc_32 = VX_PENDING(vx_kernel_texture_from_ycc_32),
+    .vx_kernel_texture_to_ycc_32 = VX_PENDING(vx_kernel_texture_to_ycc_32),
+    .vx_kernel_guided_products_32 = VX_PENDING(vx_kernel_guided_products_32),
+    .vx_kernel_guided_coefficients_32 = VX_PENDING(vx_kernel_guided_coefficients_32),
+    .vx_kernel_guided_apply_32 = VX_PENDING(vx_kernel_guided_apply_32),
     .vx_kernel_local_hue_32 = VX_PENDING_UNSPECIFIED(vx_kernel_local_hue_32),
-    .vx_kernel_watermark_blend_16 = VX_PENDING_UNSPECIFIED(vx_kernel_watermark_blend_16),
-    .vx_kernel_watermark_alpha_weight_16 = VX_PENDING_UNSPECIFIED(vx_kernel_watermark_alpha_weight_16),
-    .vx_kernel_watermark_alpha_union_16 = VX_PENDING_UNSPECIFIED(vx_kernel_watermark_alpha_union_16),
+    .vx_kernel_watermark_blend_16 = VX_PENDING(vx_kernel_watermark_blend_16),
+    .vx_kernel_watermark_alpha_weight_16 = VX_PENDING(vx_kernel_watermark_alpha_weight_16),
+    .vx_kernel_watermark_alpha_union_16 = VX_PENDING(vx_kernel_watermark_alpha_union_16),
     .vx_kernel_read_sony_compressed = VX_PENDING_UNSPECIFIED(vx_kernel_read_sony_compressed),
     .vx_kernel_bokeh_splat_32 = VX_PENDING_UNSPECIFIED(vx_kernel_bokeh_splat_32),
     .vx_kernel_bokeh_splat_clipped_32 = VX_PENDING_UNSPECIFIED(vx_kernel_bokeh_splat_clipped_32),
-    .vx_kernel_depth_weighted_median_32 = VX_PENDING_UNSPECIFIED(vx_kernel_depth_weighted_median_32),
+    .vx_kernel_depth_weighted_median_32 = VX_PENDING(vx_kernel_depth_weighted_median_32),
     .vx_kernel_rgb_tone_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_32),
     .vx_kernel_rgb_tone_extended_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_extended_32),
     .vx_kernel_rgb_tone_blend_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_blend_32),
     .vx_kernel_rgb_tone_blend_toe_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_blend_toe_32),
-    .vx_kernel_map_table_16 = VX_PENDING_UNSPECIFIED(vx_kernel_map_table_16),
+    .vx_kernel_map_table_16 = VX_PENDING(vx_kernel_map_table_16),
     .vx_kernel_map_table_32 = VX_PENDING_UNSPECIFIED(vx_kernel_map_table_32),
     .vx_kernel_map_extended_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_map_extended_curve_32),
-    .vx_kernel_correlation_32 = VX_PENDING_UNSPECIFIED(vx_kernel_correlation_32),
+    .vx_kernel_correlation_32 = VX_PENDING(vx_kernel_correlation_32),
 };
 
 vx_kernel_suite gVXKernelSuiteDefaults = gVXKernelSuite;

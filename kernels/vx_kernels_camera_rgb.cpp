@@ -15,11 +15,12 @@
 #include <cmath>
 #include <cstddef>
 
-namespace {
+namespace
+{
 
 // The single-precision constants of the excess slopes.
-constexpr real32 kC3 = 0.333333343f;   // nearest float to 1/3
-constexpr real32 kC6 = -0.166666657f;  // -(0.5 - kC3)
+constexpr real32 kC3 = 0.333333343f;    // nearest float to 1/3
+constexpr real32 kC6 = -0.166666657f;   // -(0.5 - kC3)
 constexpr real32 kC12 = -0.0833333433f; // -(kC3 - 0.25)
 
 inline uint32 Unsigned16(int16 s)
@@ -38,8 +39,7 @@ inline int32 Wrap(uint32 v)
     return (int32)v;
 }
 
-template <int N>
-struct vx_int_matrix
+template <int N> struct vx_int_matrix
 {
     int32 m[3][N];
     uint32 shift;
@@ -54,8 +54,7 @@ struct vx_int_matrix
     }
 };
 
-template <int N>
-struct vx_float_matrix
+template <int N> struct vx_float_matrix
 {
     real32 m[3][N];
 
@@ -82,8 +81,7 @@ inline uint32 Spread(const uint32 y[3])
 
 // ---- float form ---------------------------------------------------------------
 
-template <int N>
-struct vx_float_highlights
+template <int N> struct vx_float_highlights
 {
     real32 w[N - 1]; // multipliers of the non-unit channels, descending
     real32 clip, gain;
@@ -202,8 +200,8 @@ struct vx_float_highlights
 
 template <int N>
 void CameraToRGB32(const real32* const in[N], real32* const out[3], uint32 rows, uint32 cols,
-                   int32 srcRowStep, int32 dstRowStep, const real32* w, real32 clip,
-                   real32 gain, const vx_float_matrix<N>& matrix)
+                   int32 srcRowStep, int32 dstRowStep, const real32* w, real32 clip, real32 gain,
+                   const vx_float_matrix<N>& matrix)
 {
     if (rows == 0 || cols == 0)
         return;
@@ -266,7 +264,8 @@ void CameraToRGBS16(const int16* const in[N], int16* const out[3], uint32 rows, 
     // (as in the float form), and it must lower the brightening instead of
     // wrapping into a huge one.
     const int64 g64 = g, mb64 = mb, mc64 = mc;
-    auto excess = [&](int k, int64 t) -> int64 {
+    auto excess = [&](int k, int64 t) -> int64
+    {
         if (N == 3)
         {
             if (k == 0 && t > mb64)
@@ -486,19 +485,18 @@ struct vx_local_rgb
     }
 };
 
-vx_float_matrix<3> Matrix3(real32 m0A, real32 m0B, real32 m0C, real32 m1A, real32 m1B,
-                           real32 m1C, real32 m2A, real32 m2B, real32 m2C)
+vx_float_matrix<3> Matrix3(real32 m0A, real32 m0B, real32 m0C, real32 m1A, real32 m1B, real32 m1C,
+                           real32 m2A, real32 m2B, real32 m2C)
 {
     return {{{m0A, m0B, m0C}, {m1A, m1B, m1C}, {m2A, m2B, m2C}}};
 }
 
 } // namespace
 
-void RefABCToRGBS16(const int16* a, const int16* b, const int16* c, int16* r, int16* g,
-                    int16* bl, uint32 rows, uint32 cols, int32 srcRowStep, int32 dstRowStep,
-                    uint32 wA, uint32 wB, uint32 clip, uint32 gain, int32 m0A, int32 m0B,
-                    int32 m0C, int32 m1A, int32 m1B, int32 m1C, int32 m2A, int32 m2B, int32 m2C,
-                    uint32 shift)
+void RefABCToRGBS16(const int16* a, const int16* b, const int16* c, int16* r, int16* g, int16* bl,
+                    uint32 rows, uint32 cols, int32 srcRowStep, int32 dstRowStep, uint32 wA,
+                    uint32 wB, uint32 clip, uint32 gain, int32 m0A, int32 m0B, int32 m0C, int32 m1A,
+                    int32 m1B, int32 m1C, int32 m2A, int32 m2B, int32 m2C, uint32 shift)
 {
     const int16* const in[3] = {a, b, c};
     int16* const out[3] = {r, g, bl};
@@ -522,25 +520,23 @@ void RefABCToRGB32(const real32* a, const real32* b, const real32* c, real32* r,
 
 void RefABCDToRGBS16(const int16* a, const int16* b, const int16* c, const int16* d, int16* r,
                      int16* g, int16* bl, uint32 rows, uint32 cols, int32 srcRowStep,
-                     int32 dstRowStep, uint32 wA, uint32 wB, uint32 wC, uint32 clip,
-                     uint32 gain, int32 m0A, int32 m0B, int32 m0C, int32 m0D, int32 m1A,
-                     int32 m1B, int32 m1C, int32 m1D, int32 m2A, int32 m2B, int32 m2C,
-                     int32 m2D, uint32 shift)
+                     int32 dstRowStep, uint32 wA, uint32 wB, uint32 wC, uint32 clip, uint32 gain,
+                     int32 m0A, int32 m0B, int32 m0C, int32 m0D, int32 m1A, int32 m1B, int32 m1C,
+                     int32 m1D, int32 m2A, int32 m2B, int32 m2C, int32 m2D, uint32 shift)
 {
     const int16* const in[4] = {a, b, c, d};
     int16* const out[3] = {r, g, bl};
     const uint32 w[3] = {wA, wB, wC};
-    const vx_int_matrix<4> m = {
-        {{m0A, m0B, m0C, m0D}, {m1A, m1B, m1C, m1D}, {m2A, m2B, m2C, m2D}}, shift};
+    const vx_int_matrix<4> m = {{{m0A, m0B, m0C, m0D}, {m1A, m1B, m1C, m1D}, {m2A, m2B, m2C, m2D}},
+                                shift};
     CameraToRGBS16<4>(in, out, rows, cols, srcRowStep, dstRowStep, w, clip, gain, m);
 }
 
-void RefABCDToRGB32(const real32* a, const real32* b, const real32* c, const real32* d,
-                    real32* r, real32* g, real32* bl, uint32 rows, uint32 cols,
-                    int32 srcRowStep, int32 dstRowStep, real32 wA, real32 wB, real32 wC,
-                    real32 clip, real32 gain, real32 m0A, real32 m0B, real32 m0C, real32 m0D,
-                    real32 m1A, real32 m1B, real32 m1C, real32 m1D, real32 m2A, real32 m2B,
-                    real32 m2C, real32 m2D)
+void RefABCDToRGB32(const real32* a, const real32* b, const real32* c, const real32* d, real32* r,
+                    real32* g, real32* bl, uint32 rows, uint32 cols, int32 srcRowStep,
+                    int32 dstRowStep, real32 wA, real32 wB, real32 wC, real32 clip, real32 gain,
+                    real32 m0A, real32 m0B, real32 m0C, real32 m0D, real32 m1A, real32 m1B,
+                    real32 m1C, real32 m1D, real32 m2A, real32 m2B, real32 m2C, real32 m2D)
 {
     const real32* const in[4] = {a, b, c, d};
     real32* const out[3] = {r, g, bl};
@@ -550,11 +546,11 @@ void RefABCDToRGB32(const real32* a, const real32* b, const real32* c, const rea
     CameraToRGB32<4>(in, out, rows, cols, srcRowStep, dstRowStep, w, clip, gain, m);
 }
 
-void RefABCToRGBLocal32(const real32* a, const real32* b, const real32* c, real32* r,
-                        real32* g, real32* bl, uint32 rows, uint32 cols, int32 srcRowStep,
-                        int32 dstRowStep, int32 unclamped, real32 wA, real32 wB, real32 clip,
-                        real32 pedestal, real32 m0A, real32 m0B, real32 m0C, real32 m1A,
-                        real32 m1B, real32 m1C, real32 m2A, real32 m2B, real32 m2C)
+void RefABCToRGBLocal32(const real32* a, const real32* b, const real32* c, real32* r, real32* g,
+                        real32* bl, uint32 rows, uint32 cols, int32 srcRowStep, int32 dstRowStep,
+                        int32 unclamped, real32 wA, real32 wB, real32 clip, real32 pedestal,
+                        real32 m0A, real32 m0B, real32 m0C, real32 m1A, real32 m1B, real32 m1C,
+                        real32 m2A, real32 m2B, real32 m2C)
 {
     if (rows == 0 || cols == 0)
         return;
@@ -581,14 +577,14 @@ void RefABCToRGBLocal32(const real32* a, const real32* b, const real32* c, real3
 }
 
 void RefABCToRGBLocalTempTint32(const real32* a, const real32* b, const real32* c,
-                                const real32* temperature, const real32* tint, real32* r,
-                                real32* g, real32* bl, uint32 rows, uint32 cols,
-                                int32 srcRowStep, int32 dstRowStep, int32 temperatureRowStep,
-                                int32 tintRowStep, int32 unclamped, real32 wA, real32 wB,
-                                real32 clip, real32 pedestal, real32 m0A, real32 m0B,
-                                real32 m0C, real32 m1A, real32 m1B, real32 m1C, real32 m2A,
-                                real32 m2B, real32 m2C, const real32* tabA, const real32* tabB,
-                                const real32* tabC, real32 gridScale, int32 gridWidth)
+                                const real32* temperature, const real32* tint, real32* r, real32* g,
+                                real32* bl, uint32 rows, uint32 cols, int32 srcRowStep,
+                                int32 dstRowStep, int32 temperatureRowStep, int32 tintRowStep,
+                                int32 unclamped, real32 wA, real32 wB, real32 clip, real32 pedestal,
+                                real32 m0A, real32 m0B, real32 m0C, real32 m1A, real32 m1B,
+                                real32 m1C, real32 m2A, real32 m2B, real32 m2C, const real32* tabA,
+                                const real32* tabB, const real32* tabC, real32 gridScale,
+                                int32 gridWidth)
 {
     if (rows == 0 || cols == 0)
         return;
@@ -629,12 +625,12 @@ void RefABCToRGBLocalTempTint32(const real32* a, const real32* b, const real32* 
 }
 
 void RefABCLocalWBOnly32(const real32* a, const real32* b, const real32* c,
-                         const real32* temperature, const real32* tint, real32* aOut,
-                         real32* bOut, real32* cOut, uint32 rows, uint32 cols, int32 srcRowStep,
-                         int32 dstRowStep, int32 temperatureRowStep, int32 tintRowStep,
-                         int32 unclamped, real32 pedestal, real32 wA, real32 wB,
-                         const real32* tabA, const real32* tabB, const real32* tabC,
-                         real32 gridScale, int32 gridWidth, int32 apply)
+                         const real32* temperature, const real32* tint, real32* aOut, real32* bOut,
+                         real32* cOut, uint32 rows, uint32 cols, int32 srcRowStep, int32 dstRowStep,
+                         int32 temperatureRowStep, int32 tintRowStep, int32 unclamped,
+                         real32 pedestal, real32 wA, real32 wB, const real32* tabA,
+                         const real32* tabB, const real32* tabC, real32 gridScale, int32 gridWidth,
+                         int32 apply)
 {
     if (rows == 0 || cols == 0)
         return;

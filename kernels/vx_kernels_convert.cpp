@@ -9,13 +9,14 @@
 
 #include "kernels/vx_kernels_convert.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include <emmintrin.h>
 
-namespace {
+namespace
+{
 
 // float -> int32 toward zero as the processor's conversion gives it:
 // values outside the int32 range and NaN give 0x80000000, whose low bits
@@ -58,8 +59,7 @@ inline void DitherLanes(const uint16* d, __m128& lo, __m128& hi)
 // Where a row may use the eight-at-a-time path: separate buffers, or the
 // in-place narrowing with the destination at or before the source (each
 // group is read whole before its narrower result is stored).
-template <typename D>
-inline bool GroupsSafe(const real32* s, const D* d, uint32 cols)
+template <typename D> inline bool GroupsSafe(const real32* s, const D* d, uint32 cols)
 {
     const uintptr_t sb = reinterpret_cast<uintptr_t>(s);
     const uintptr_t db = reinterpret_cast<uintptr_t>(d);
@@ -92,9 +92,8 @@ void NarrowRow16(const real32* s, uint16* d, uint32 cols, real32 m, real32 add,
                 // a signed saturating pack of t - 32768 limits at 65535.
                 a = _mm_andnot_si128(_mm_srai_epi32(a, 31), a);
                 b = _mm_andnot_si128(_mm_srai_epi32(b, 31), b);
-                out = _mm_xor_si128(
-                    _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias)),
-                    _mm_set1_epi16((short)0x8000));
+                out = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias)),
+                                    _mm_set1_epi16((short)0x8000));
             }
             else
                 out = _mm_xor_si128(Low16(a, b), vflip);
@@ -103,7 +102,8 @@ void NarrowRow16(const real32* s, uint16* d, uint32 cols, real32 m, real32 add,
     }
     for (; c < cols; c++)
     {
-        const int32 t = TruncToInt32(s[c] * m + (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add));
+        const int32 t =
+            TruncToInt32(s[c] * m + (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add));
         if (limit)
             d[c] = (uint16)(t < 0 ? 0 : (t > 65535 ? 65535 : t));
         else
@@ -111,8 +111,7 @@ void NarrowRow16(const real32* s, uint16* d, uint32 cols, real32 m, real32 add,
     }
 }
 
-void NarrowRow8(const real32* s, uint8* d, uint32 cols, real32 m, real32 add,
-                const uint16* dither)
+void NarrowRow8(const real32* s, uint8* d, uint32 cols, real32 m, real32 add, const uint16* dither)
 {
     uint32 c = 0;
     if (GroupsSafe(s, d, cols))
@@ -130,12 +129,11 @@ void NarrowRow8(const real32* s, uint8* d, uint32 cols, real32 m, real32 add,
         }
     }
     for (; c < cols; c++)
-        d[c] = (uint8)(uint32)TruncToInt32(
-            s[c] * m + (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add));
+        d[c] = (uint8)(uint32)TruncToInt32(s[c] * m +
+                                           (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add));
 }
 
-template <typename S, typename D>
-inline bool RowsOverlap(const S* s, const D* d, uint32 cols)
+template <typename S, typename D> inline bool RowsOverlap(const S* s, const D* d, uint32 cols)
 {
     const uintptr_t sb = reinterpret_cast<uintptr_t>(s);
     const uintptr_t db = reinterpret_cast<uintptr_t>(d);
@@ -197,10 +195,10 @@ void ConvertArea(const S* src, D* dst, uint32 rows, uint32 cols, uint32 planes, 
 // two, as the stages pass it), so each run reads the pattern linearly.
 // Other masks fall back to runs of one sample.
 template <typename S, typename D, typename RowOp>
-void DitherArea(const S* src, const uint16* dither, D* dst, uint32 rows, uint32 cols,
-                uint32 planes, int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep,
-                int32 dstPlaneStep, uint32 ditherStride, uint32 ditherRow0, uint32 ditherCol0,
-                uint32 ditherMask, RowOp rowOp)
+void DitherArea(const S* src, const uint16* dither, D* dst, uint32 rows, uint32 cols, uint32 planes,
+                int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
+                uint32 ditherStride, uint32 ditherRow0, uint32 ditherCol0, uint32 ditherMask,
+                RowOp rowOp)
 {
     if (cols == 0)
         return;
@@ -255,28 +253,26 @@ void RefConvert16To8(const uint16* src, uint8* dst, uint32 rows, uint32 cols, ui
                 [](uint16 u) { return (uint8)(u >> 8); });
 }
 
-void RefDitherS16To8(const int16* src, const uint16* dither, uint8* dst, uint32 rows,
-                     uint32 cols, uint32 planes, int32 srcRowStep, int32 dstRowStep,
-                     int32 srcPlaneStep, int32 dstPlaneStep, uint32 ditherStride,
-                     uint32 ditherRow0, uint32 ditherCol0, uint32 ditherMask)
+void RefDitherS16To8(const int16* src, const uint16* dither, uint8* dst, uint32 rows, uint32 cols,
+                     uint32 planes, int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep,
+                     int32 dstPlaneStep, uint32 ditherStride, uint32 ditherRow0, uint32 ditherCol0,
+                     uint32 ditherMask)
 {
     DitherArea(src, dither, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
                dstPlaneStep, ditherStride, ditherRow0, ditherCol0, ditherMask,
-               [](const int16* sv, uint8* dv, uint32 n, const uint16* dr) {
-                   DitherRow8(reinterpret_cast<const uint16*>(sv), dv, n, dr, 0x8000u);
-               });
+               [](const int16* sv, uint8* dv, uint32 n, const uint16* dr)
+               { DitherRow8(reinterpret_cast<const uint16*>(sv), dv, n, dr, 0x8000u); });
 }
 
-void RefDither16To8(const uint16* src, const uint16* dither, uint8* dst, uint32 rows,
-                    uint32 cols, uint32 planes, int32 srcRowStep, int32 dstRowStep,
-                    int32 srcPlaneStep, int32 dstPlaneStep, uint32 ditherStride,
-                    uint32 ditherRow0, uint32 ditherCol0, uint32 ditherMask)
+void RefDither16To8(const uint16* src, const uint16* dither, uint8* dst, uint32 rows, uint32 cols,
+                    uint32 planes, int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep,
+                    int32 dstPlaneStep, uint32 ditherStride, uint32 ditherRow0, uint32 ditherCol0,
+                    uint32 ditherMask)
 {
     DitherArea(src, dither, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
                dstPlaneStep, ditherStride, ditherRow0, ditherCol0, ditherMask,
-               [](const uint16* sv, uint8* dv, uint32 n, const uint16* dr) {
-                   DitherRow8(sv, dv, n, dr, 0);
-               });
+               [](const uint16* sv, uint8* dv, uint32 n, const uint16* dr)
+               { DitherRow8(sv, dv, n, dr, 0); });
 }
 
 void RefConvert8To32(const uint8* src, real32* dst, uint32 rows, uint32 cols, uint32 planes,
@@ -290,8 +286,8 @@ void RefConvert8To32(const uint8* src, real32* dst, uint32 rows, uint32 cols, ui
 }
 
 void RefConvertS16To32(const int16* src, real32* dst, uint32 rows, uint32 cols, uint32 planes,
-                       int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep,
-                       int32 dstPlaneStep, uint32 maximum)
+                       int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
+                       uint32 maximum)
 {
     const real32 k = 1.0f / (real32)maximum;
     ConvertArea(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
@@ -323,22 +319,21 @@ void RefConvert32To8(const real32* src, uint8* dst, uint32 rows, uint32 cols, ui
         }
 }
 
-void RefDither32To8(const real32* src, const uint16* dither, uint8* dst, uint32 rows,
-                    uint32 cols, uint32 planes, int32 srcRowStep, int32 dstRowStep,
-                    int32 srcPlaneStep, int32 dstPlaneStep, uint32 maximum, uint32 ditherStride,
-                    uint32 ditherRow0, uint32 ditherCol0, uint32 ditherMask)
+void RefDither32To8(const real32* src, const uint16* dither, uint8* dst, uint32 rows, uint32 cols,
+                    uint32 planes, int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep,
+                    int32 dstPlaneStep, uint32 maximum, uint32 ditherStride, uint32 ditherRow0,
+                    uint32 ditherCol0, uint32 ditherMask)
 {
     const real32 m = (real32)maximum;
     DitherArea(src, dither, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
                dstPlaneStep, ditherStride, ditherRow0, ditherCol0, ditherMask,
-               [m](const real32* sv, uint8* dv, uint32 n, const uint16* dr) {
-                   NarrowRow8(sv, dv, n, m, 0.0f, dr);
-               });
+               [m](const real32* sv, uint8* dv, uint32 n, const uint16* dr)
+               { NarrowRow8(sv, dv, n, m, 0.0f, dr); });
 }
 
 void RefConvert32ToS16(const real32* src, int16* dst, uint32 rows, uint32 cols, uint32 planes,
-                       int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep,
-                       int32 dstPlaneStep, uint32 maximum)
+                       int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
+                       uint32 maximum)
 {
     if (cols == 0)
         return;
@@ -368,14 +363,13 @@ void RefConvert32To16(const real32* src, uint16* dst, uint32 rows, uint32 cols, 
         }
 }
 
-void RefDither32To16(const real32* src, const uint16* dither, uint16* dst, uint32 rows,
-                     uint32 cols, uint32 planes, int32 srcRowStep, int32 dstRowStep,
-                     int32 srcPlaneStep, int32 dstPlaneStep, uint32 ditherStride,
-                     uint32 ditherRow0, uint32 ditherCol0, uint32 ditherMask)
+void RefDither32To16(const real32* src, const uint16* dither, uint16* dst, uint32 rows, uint32 cols,
+                     uint32 planes, int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep,
+                     int32 dstPlaneStep, uint32 ditherStride, uint32 ditherRow0, uint32 ditherCol0,
+                     uint32 ditherMask)
 {
     DitherArea(src, dither, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
                dstPlaneStep, ditherStride, ditherRow0, ditherCol0, ditherMask,
-               [](const real32* sv, uint16* dv, uint32 n, const uint16* dr) {
-                   NarrowRow16(sv, dv, n, 65535.0f, 0.0f, dr, 0, true);
-               });
+               [](const real32* sv, uint16* dv, uint32 n, const uint16* dr)
+               { NarrowRow16(sv, dv, n, 65535.0f, 0.0f, dr, 0, true); });
 }

@@ -7,7 +7,8 @@
 
 #include "dng/dng_matrix.h"
 
-namespace {
+namespace
+{
 
 // Two's-complement products and sums: overflow wraps as in the vector
 // forms, without undefined behaviour.
@@ -44,9 +45,8 @@ T MaxValue(const T* base, uint32 count0, uint32 count1, uint32 count2, int32 ste
 } // namespace
 
 void RefColorMatrixS16(int16* p0, int16* p1, int16* p2, uint32 rows, uint32 cols, int32 rowStep,
-                       int32 m00, int32 m01, int32 m02, int32 a0, int32 m10, int32 m11,
-                       int32 m12, int32 a1, int32 m20, int32 m21, int32 m22, int32 a2,
-                       uint32 shift)
+                       int32 m00, int32 m01, int32 m02, int32 a0, int32 m10, int32 m11, int32 m12,
+                       int32 a1, int32 m20, int32 m21, int32 m22, int32 a2, uint32 shift)
 {
     if (rows == 0 || cols == 0)
         return;
@@ -95,9 +95,8 @@ void RefTableColorMatrix8To16(const uint8* src, uint16* dst, uint32 rows, uint32
     }
 }
 
-void RefColorMatrix32(real32* p0, real32* p1, real32* p2, uint32 rows, uint32 cols,
-                      int32 rowStep, bool clipToUnit, bool keepNegative,
-                      const dng_matrix& matrix)
+void RefColorMatrix32(real32* p0, real32* p1, real32* p2, uint32 rows, uint32 cols, int32 rowStep,
+                      bool clipToUnit, bool keepNegative, const dng_matrix& matrix)
 {
     if (rows == 0 || cols == 0)
         return;
@@ -141,14 +140,14 @@ uint8 RefMaxValue8(const uint8* base, uint32 count0, uint32 count1, uint32 count
     return MaxValue(base, count0, count1, count2, step0, step1, step2);
 }
 
-uint16 RefMaxValue16(const uint16* base, uint32 count0, uint32 count1, uint32 count2,
-                     int32 step0, int32 step1, int32 step2)
+uint16 RefMaxValue16(const uint16* base, uint32 count0, uint32 count1, uint32 count2, int32 step0,
+                     int32 step1, int32 step2)
 {
     return MaxValue(base, count0, count1, count2, step0, step1, step2);
 }
 
-uint32 RefMaxValueU32(const uint32* base, uint32 count0, uint32 count1, uint32 count2,
-                      int32 step0, int32 step1, int32 step2)
+uint32 RefMaxValueU32(const uint32* base, uint32 count0, uint32 count1, uint32 count2, int32 step0,
+                      int32 step1, int32 step2)
 {
     return MaxValue(base, count0, count1, count2, step0, step1, step2);
 }

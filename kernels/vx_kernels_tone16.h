@@ -13,9 +13,8 @@ void RefRGBToGrayS16(int16* p0, const int16* p1, const int16* p2, uint32 rows, u
 
 /// Maps every row through slot 1 with the table; the ramp parameters are
 /// for processor variants that evaluate the ramp themselves.
-void RefExposureRampS16(int16* plane, uint32 rows, uint32 cols, int32 rowStep,
-                        const uint16* table, real64 slope, real64 black, real64 toeRadius,
-                        real64 toeScale);
+void RefExposureRampS16(int16* plane, uint32 rows, uint32 cols, int32 rowStep, const uint16* table,
+                        real64 slope, real64 black, real64 toeRadius, real64 toeScale);
 
 /// Hue-preserving tone curve: largest and smallest channel through the
 /// table, the middle one placed at the same relative position.

@@ -18,8 +18,7 @@ constexpr uint32 kRows = 1024;
 constexpr uint32 kCols = 2048;
 constexpr size_t kSamples = (size_t)kRows * kCols;
 
-template <typename T>
-std::vector<T> Filled(T scale)
+template <typename T> std::vector<T> Filled(T scale)
 {
     std::vector<T> v(kSamples);
     for (size_t i = 0; i < v.size(); i++)
@@ -32,8 +31,7 @@ void Report(benchmark::State& state)
     state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kSamples);
 }
 
-template <typename T>
-void BM_Memcpy(benchmark::State& state)
+template <typename T> void BM_Memcpy(benchmark::State& state)
 {
     std::vector<T> src(kSamples, (T)1), dst(kSamples);
     for (auto _ : state)
@@ -62,8 +60,8 @@ void BM_MapTable16(benchmark::State& state)
     for (auto _ : state)
     {
         for (uint32 r = 0; r < kRows; r++)
-            gVXKernelSuite.MapTable16(src.data() + (size_t)r * kCols, dst.data() + (size_t)r * kCols,
-                                      kCols, table.data());
+            gVXKernelSuite.MapTable16(src.data() + (size_t)r * kCols,
+                                      dst.data() + (size_t)r * kCols, kCols, table.data());
         benchmark::ClobberMemory();
     }
     Report(state);
@@ -104,40 +102,52 @@ void RunConvert(benchmark::State& state, S scale, Call call)
 
 void BM_Convert8ToS16(benchmark::State& s)
 {
-    RunConvert<uint8, int16>(s, (uint8)1, [](auto* a, auto* b) { gVXKernelSuite.Convert8ToS16(a, b, VX_AREA); });
+    RunConvert<uint8, int16>(s, (uint8)1,
+                             [](auto* a, auto* b) { gVXKernelSuite.Convert8ToS16(a, b, VX_AREA); });
 }
 void BM_ConvertS16To8(benchmark::State& s)
 {
-    RunConvert<int16, uint8>(s, (int16)1, [](auto* a, auto* b) { gVXKernelSuite.ConvertS16To8(a, b, VX_AREA); });
+    RunConvert<int16, uint8>(s, (int16)1,
+                             [](auto* a, auto* b) { gVXKernelSuite.ConvertS16To8(a, b, VX_AREA); });
 }
 void BM_ConvertS16To32(benchmark::State& s)
 {
-    RunConvert<int16, real32>(s, (int16)1, [](auto* a, auto* b) { gVXKernelSuite.ConvertS16To32(a, b, VX_AREA, 65535); });
+    RunConvert<int16, real32>(
+        s, (int16)1, [](auto* a, auto* b) { gVXKernelSuite.ConvertS16To32(a, b, VX_AREA, 65535); });
 }
 void BM_Convert16To32(benchmark::State& s)
 {
-    RunConvert<uint16, real32>(s, (uint16)1, [](auto* a, auto* b) { gVXKernelSuite.Convert16To32(a, b, VX_AREA, 65535); });
+    RunConvert<uint16, real32>(
+        s, (uint16)1, [](auto* a, auto* b) { gVXKernelSuite.Convert16To32(a, b, VX_AREA, 65535); });
 }
 void BM_Convert32ToS16(benchmark::State& s)
 {
-    RunConvert<real32, int16>(s, 1.0f / 65536.0f, [](auto* a, auto* b) { gVXKernelSuite.Convert32ToS16(a, b, VX_AREA, 65535); });
+    RunConvert<real32, int16>(s, 1.0f / 65536.0f,
+                              [](auto* a, auto* b)
+                              { gVXKernelSuite.Convert32ToS16(a, b, VX_AREA, 65535); });
 }
 void BM_Convert32To16(benchmark::State& s)
 {
-    RunConvert<real32, uint16>(s, 1.0f / 65536.0f, [](auto* a, auto* b) { gVXKernelSuite.Convert32To16(a, b, VX_AREA, 65535); });
+    RunConvert<real32, uint16>(s, 1.0f / 65536.0f,
+                               [](auto* a, auto* b)
+                               { gVXKernelSuite.Convert32To16(a, b, VX_AREA, 65535); });
 }
 void BM_Convert32To8(benchmark::State& s)
 {
-    RunConvert<real32, uint8>(s, 1.0f / 65536.0f, [](auto* a, auto* b) { gVXKernelSuite.Convert32To8(a, b, VX_AREA, 255); });
+    RunConvert<real32, uint8>(s, 1.0f / 65536.0f,
+                              [](auto* a, auto* b)
+                              { gVXKernelSuite.Convert32To8(a, b, VX_AREA, 255); });
 }
 void BM_Convert8To32(benchmark::State& s)
 {
-    RunConvert<uint8, real32>(s, (uint8)1, [](auto* a, auto* b) { gVXKernelSuite.Convert8To32(a, b, VX_AREA, 255); });
+    RunConvert<uint8, real32>(
+        s, (uint8)1, [](auto* a, auto* b) { gVXKernelSuite.Convert8To32(a, b, VX_AREA, 255); });
 }
 
 const std::vector<uint16>& Dither()
 {
-    static const std::vector<uint16> d = [] {
+    static const std::vector<uint16> d = []
+    {
         std::vector<uint16> v(128 * 128);
         for (size_t i = 0; i < v.size(); i++)
             v[i] = (uint16)(i * 40503u);
@@ -148,15 +158,17 @@ const std::vector<uint16>& Dither()
 
 void BM_DitherS16To8(benchmark::State& s)
 {
-    RunConvert<int16, uint8>(s, (int16)1, [](auto* a, auto* b) {
-        gVXKernelSuite.DitherS16To8(a, Dither().data(), b, VX_AREA, 128, 3, 5, 127);
-    });
+    RunConvert<int16, uint8>(
+        s, (int16)1,
+        [](auto* a, auto* b)
+        { gVXKernelSuite.DitherS16To8(a, Dither().data(), b, VX_AREA, 128, 3, 5, 127); });
 }
 void BM_Dither32To16(benchmark::State& s)
 {
-    RunConvert<real32, uint16>(s, 1.0f / 65536.0f, [](auto* a, auto* b) {
-        gVXKernelSuite.Dither32To16(a, Dither().data(), b, VX_AREA, 128, 3, 5, 127);
-    });
+    RunConvert<real32, uint16>(
+        s, 1.0f / 65536.0f,
+        [](auto* a, auto* b)
+        { gVXKernelSuite.Dither32To16(a, Dither().data(), b, VX_AREA, 128, 3, 5, 127); });
 }
 
 BENCHMARK(BM_Convert8ToS16);

@@ -12,14 +12,13 @@
 #include "kernels/vx_kernel_suite.h"
 #include "kernels/vx_kernels_area_copy.h"
 
-namespace {
+namespace
+{
 
 int gInterleaveCalls = 0;
 
-template <typename Proc, Proc* Real>
-struct Counting;
-template <typename R, typename... A, R (*Real)(A...)>
-struct Counting<R(A...), Real>
+template <typename Proc, Proc* Real> struct Counting;
+template <typename R, typename... A, R (*Real)(A...)> struct Counting<R(A...), Real>
 {
     static R Call(A... a)
     {
@@ -64,8 +63,8 @@ template <typename T>
 void RunLayouts(const std::vector<Layout>& layouts,
                 void (*fast)(const T*, T*, uint32, uint32, uint32, int32, int32, int32, int32,
                              int32, int32),
-                void (*ref)(const T*, T*, uint32, uint32, uint32, int32, int32, int32, int32,
-                            int32, int32))
+                void (*ref)(const T*, T*, uint32, uint32, uint32, int32, int32, int32, int32, int32,
+                            int32))
 {
     for (const Layout& l : layouts)
     {
@@ -93,7 +92,8 @@ TEST_F(AreaCopyTest, EightBitLayouts)
         {"interleaved to planar, 16 columns", 2, 16, 3, 64, 3, 1, 200, 1, 48, 0, 0, true},
         {"interleaved to planar, 15 columns", 2, 15, 3, 64, 3, 1, 200, 1, 48, 0, 0, false},
         {"interleaved to planar, plane step 40", 2, 16, 3, 64, 3, 1, 200, 1, 40, 0, 0, false},
-        {"interleaved to planar, negative plane step", 2, 20, 3, 64, 3, 1, 100, 1, -64, 0, 400, true},
+        {"interleaved to planar, negative plane step", 2, 20, 3, 64, 3, 1, 100, 1, -64, 0, 400,
+         true},
         {"columns as planes, split", 2, 3, 20, 64, 1, 3, 200, 32, 1, 0, 0, true},
         {"planar to interleaved", 3, 17, 3, 20, 1, 64, 60, 3, 1, 0, 0, true},
         {"planar to interleaved, columns as planes", 3, 3, 17, 200, 48, 1, 60, 1, 3, 0, 0, true},
@@ -112,8 +112,7 @@ TEST_F(AreaCopyTest, SixteenBitLayouts)
         {"interleaved to planar, plane step 20", 2, 9, 3, 40, 3, 1, 100, 1, 20, 0, 0, false},
         {"columns as planes, split", 2, 3, 9, 40, 1, 3, 100, 16, 1, 0, 0, true},
         {"planar to interleaved", 2, 9, 3, 40, 1, 16, 40, 3, 1, 0, 0, true},
-        {"planar to interleaved, negative plane step", 2, 9, 3, 40, 1, -16, 40, 3, 1, 200, 0,
-         true},
+        {"planar to interleaved, negative plane step", 2, 9, 3, 40, 1, -16, 40, 3, 1, 200, 0, true},
         {"columns as planes, merge", 2, 3, 9, 100, 16, 1, 40, 1, 3, 0, 0, true},
         {"four planes to quadruplets", 3, 9, 4, 60, 1, 16, 50, 4, 1, 0, 0, true},
         {"four columns as planes, merge", 3, 4, 9, 100, 24, 1, 50, 1, 4, 0, 0, true},

@@ -12,7 +12,8 @@
 
 #include "kernels/vx_kernel_suite.h"
 
-namespace {
+namespace
+{
 
 struct LocalParams
 {
@@ -95,20 +96,40 @@ bool NearRel(real32 got, real32 want)
 }
 
 const LocalParams kParams[] = {
-    {2.1f, 1.4f, 1.0f, 0.0f, false, {{1.6f, -0.5f, -0.1f}, {-0.2f, 1.4f, -0.2f}, {0.0f, -0.5f, 1.5f}}},
-    {1.9f, 1.2f, 0.8f, 0.05f, false, {{1.5f, -0.4f, -0.1f}, {-0.3f, 1.5f, -0.2f}, {0.1f, -0.6f, 1.5f}}},
-    {1.7f, 1.1f, 0.9f, 0.02f, true, {{1.5f, -0.4f, -0.1f}, {-0.3f, 1.5f, -0.2f}, {0.1f, -0.6f, 1.5f}}},
+    {2.1f,
+     1.4f,
+     1.0f,
+     0.0f,
+     false,
+     {{1.6f, -0.5f, -0.1f}, {-0.2f, 1.4f, -0.2f}, {0.0f, -0.5f, 1.5f}}},
+    {1.9f,
+     1.2f,
+     0.8f,
+     0.05f,
+     false,
+     {{1.5f, -0.4f, -0.1f}, {-0.3f, 1.5f, -0.2f}, {0.1f, -0.6f, 1.5f}}},
+    {1.7f,
+     1.1f,
+     0.9f,
+     0.02f,
+     true,
+     {{1.5f, -0.4f, -0.1f}, {-0.3f, 1.5f, -0.2f}, {0.1f, -0.6f, 1.5f}}},
     // wA = 1: no blend.
-    {1.0f, 1.0f, 1.0f, 0.0f, false, {{1.2f, -0.1f, -0.1f}, {-0.1f, 1.2f, -0.1f}, {0.0f, -0.2f, 1.2f}}},
+    {1.0f,
+     1.0f,
+     1.0f,
+     0.0f,
+     false,
+     {{1.2f, -0.1f, -0.1f}, {-0.1f, 1.2f, -0.1f}, {0.0f, -0.2f, 1.2f}}},
 };
 
-void CallLocal(const LocalParams& p, const real32* a, const real32* b, const real32* c,
-               real32* r, real32* g, real32* bl, uint32 rows, uint32 cols, int32 ss, int32 ds)
+void CallLocal(const LocalParams& p, const real32* a, const real32* b, const real32* c, real32* r,
+               real32* g, real32* bl, uint32 rows, uint32 cols, int32 ss, int32 ds)
 {
-    gVXKernelSuite.ABCToRGBLocal32(a, b, c, r, g, bl, rows, cols, ss, ds, p.unclamped ? 0x101 : 0x100,
-                                   p.wA, p.wB, p.clip, p.d, p.m[0][0], p.m[0][1], p.m[0][2],
-                                   p.m[1][0], p.m[1][1], p.m[1][2], p.m[2][0], p.m[2][1],
-                                   p.m[2][2]);
+    gVXKernelSuite.ABCToRGBLocal32(a, b, c, r, g, bl, rows, cols, ss, ds,
+                                   p.unclamped ? 0x101 : 0x100, p.wA, p.wB, p.clip, p.d, p.m[0][0],
+                                   p.m[0][1], p.m[0][2], p.m[1][0], p.m[1][1], p.m[1][2], p.m[2][0],
+                                   p.m[2][1], p.m[2][2]);
 }
 
 void CallTempTint(const LocalParams& p, const real32* a, const real32* b, const real32* c,
@@ -117,9 +138,9 @@ void CallTempTint(const LocalParams& p, const real32* a, const real32* b, const 
                   const std::vector<real32>* tabs, real32 S, int32 W)
 {
     gVXKernelSuite.ABCToRGBLocalTempTint32(
-        a, b, c, temp, tint, r, g, bl, rows, cols, ss, ds, ts, ks, p.unclamped ? 1 : 0, p.wA,
-        p.wB, p.clip, p.d, p.m[0][0], p.m[0][1], p.m[0][2], p.m[1][0], p.m[1][1], p.m[1][2],
-        p.m[2][0], p.m[2][1], p.m[2][2], tabs[0].data(), tabs[1].data(), tabs[2].data(), S, W);
+        a, b, c, temp, tint, r, g, bl, rows, cols, ss, ds, ts, ks, p.unclamped ? 1 : 0, p.wA, p.wB,
+        p.clip, p.d, p.m[0][0], p.m[0][1], p.m[0][2], p.m[1][0], p.m[1][1], p.m[1][2], p.m[2][0],
+        p.m[2][1], p.m[2][2], tabs[0].data(), tabs[1].data(), tabs[2].data(), S, W);
 }
 
 struct Tile
@@ -143,8 +164,10 @@ struct Tile
         }
         for (auto& v : out)
             v.assign(rows * dstStep, -9.0f);
-        const real32 amounts[] = {0.0f, 0.0f, 0.3f, -0.7f, 2.5f, -4.0f, 20.0f, -30.0f,
-                                  std::numeric_limits<real32>::quiet_NaN(), 16.0f, -16.0f};
+        const real32 amounts[] = {0.0f,  0.0f,   0.3f,
+                                  -0.7f, 2.5f,   -4.0f,
+                                  20.0f, -30.0f, std::numeric_limits<real32>::quiet_NaN(),
+                                  16.0f, -16.0f};
         temp.resize(rows * tStep);
         tint.resize(rows * tStep);
         for (size_t i = 0; i < temp.size(); i++)
@@ -215,10 +238,9 @@ TEST(LocalCameraToRGBKernels, TemperatureAndTintMatchReference)
         // Without planes every pixel uses the defaults: the same as the
         // kernel for tiles without corrections.
         Tile none(23);
-        CallTempTint(p, none.in[0].data(), none.in[1].data(), none.in[2].data(), nullptr,
-                     nullptr, none.out[0].data(), none.out[1].data(), none.out[2].data(),
-                     none.rows, none.cols, none.srcStep, none.dstStep, 0, 0, none.tabs, none.S,
-                     none.W);
+        CallTempTint(p, none.in[0].data(), none.in[1].data(), none.in[2].data(), nullptr, nullptr,
+                     none.out[0].data(), none.out[1].data(), none.out[2].data(), none.rows,
+                     none.cols, none.srcStep, none.dstStep, 0, 0, none.tabs, none.S, none.W);
         Tile plain(23);
         CallLocal(p, plain.in[0].data(), plain.in[1].data(), plain.in[2].data(),
                   plain.out[0].data(), plain.out[1].data(), plain.out[2].data(), plain.rows,
@@ -264,11 +286,10 @@ TEST(LocalCameraToRGBKernels, WhiteBalanceOnly)
     // Zero amounts everywhere: each channel passes through (up to the
     // rounding of d + (1 - d) x').
     std::vector<real32> zero(t.temp.size(), 0.0f);
-    gVXKernelSuite.ABCLocalWBOnly32(t.in[0].data(), t.in[1].data(), t.in[2].data(), zero.data(),
-                                    zero.data(), t.out[0].data(), t.out[1].data(),
-                                    t.out[2].data(), t.rows, t.cols, t.srcStep, t.dstStep,
-                                    t.tStep, t.tStep, 1, d, wA, wB, t.tabs[0].data(),
-                                    t.tabs[1].data(), t.tabs[2].data(), t.S, t.W, 1);
+    gVXKernelSuite.ABCLocalWBOnly32(
+        t.in[0].data(), t.in[1].data(), t.in[2].data(), zero.data(), zero.data(), t.out[0].data(),
+        t.out[1].data(), t.out[2].data(), t.rows, t.cols, t.srcStep, t.dstStep, t.tStep, t.tStep, 1,
+        d, wA, wB, t.tabs[0].data(), t.tabs[1].data(), t.tabs[2].data(), t.S, t.W, 1);
     for (int k = 0; k < 3; k++)
         for (uint32 r = 0; r < t.rows; r++)
             for (uint32 c = 0; c < t.cols; c++)
@@ -279,9 +300,9 @@ TEST(LocalCameraToRGBKernels, WhiteBalanceOnly)
     Tile u(25);
     gVXKernelSuite.ABCLocalWBOnly32(u.in[0].data(), u.in[1].data(), u.in[2].data(), u.temp.data(),
                                     u.tint.data(), u.out[0].data(), u.out[1].data(),
-                                    u.out[2].data(), u.rows, u.cols, u.srcStep, u.dstStep,
-                                    u.tStep, u.tStep, 0, d, wA, wB, u.tabs[0].data(),
-                                    u.tabs[1].data(), u.tabs[2].data(), u.S, u.W, 1);
+                                    u.out[2].data(), u.rows, u.cols, u.srcStep, u.dstStep, u.tStep,
+                                    u.tStep, 0, d, wA, wB, u.tabs[0].data(), u.tabs[1].data(),
+                                    u.tabs[2].data(), u.S, u.W, 1);
     for (uint32 r = 0; r < u.rows; r++)
         for (uint32 c = 0; c < u.cols; c++)
         {

@@ -12,7 +12,8 @@
 
 #include "kernels/vx_kernel_suite.h"
 
-namespace {
+namespace
+{
 
 // ---- references ------------------------------------------------------------------
 
@@ -108,8 +109,8 @@ void Reference16(const Params16& p, int n, const uint16 in[4], uint16 out[3])
     }
     if (clipped)
     {
-        const int64 spread = std::max({std::llabs(y[0] - y[1]), std::llabs(y[0] - y[2]),
-                                       std::llabs(y[1] - y[2])});
+        const int64 spread =
+            std::max({std::llabs(y[0] - y[1]), std::llabs(y[0] - y[2]), std::llabs(y[1] - y[2])});
         int64 cap[4];
         for (int k = 0; k < n - 1; k++)
             cap[k] = std::min<int64>(x[k], 131070);
@@ -217,8 +218,8 @@ void Reference32(const Params32& p, int n, const real32 in[4], real32 out[3])
     }
     if (clipped)
     {
-        const real32 spread = std::max({std::fabs(y[0] - y[1]), std::fabs(y[0] - y[2]),
-                                        std::fabs(y[1] - y[2])});
+        const real32 spread =
+            std::max({std::fabs(y[0] - y[1]), std::fabs(y[0] - y[2]), std::fabs(y[1] - y[2])});
         real32 cap[4];
         for (int k = 0; k < n - 1; k++)
             cap[k] = std::min(x[k], 2.0f);
@@ -243,32 +244,30 @@ void Run16(const Params16& p, int n, const int16* const in[4], int16* const out[
            uint32 cols, int32 srcStep, int32 dstStep)
 {
     if (n == 3)
-        gVXKernelSuite.ABCToRGBS16(in[0], in[1], in[2], out[0], out[1], out[2], rows, cols,
-                                   srcStep, dstStep, p.w[0], p.w[1], p.g, p.h, p.m[0][0],
-                                   p.m[0][1], p.m[0][2], p.m[1][0], p.m[1][1], p.m[1][2],
-                                   p.m[2][0], p.m[2][1], p.m[2][2], p.s);
+        gVXKernelSuite.ABCToRGBS16(in[0], in[1], in[2], out[0], out[1], out[2], rows, cols, srcStep,
+                                   dstStep, p.w[0], p.w[1], p.g, p.h, p.m[0][0], p.m[0][1],
+                                   p.m[0][2], p.m[1][0], p.m[1][1], p.m[1][2], p.m[2][0], p.m[2][1],
+                                   p.m[2][2], p.s);
     else
-        gVXKernelSuite.ABCDToRGBS16(in[0], in[1], in[2], in[3], out[0], out[1], out[2], rows,
-                                    cols, srcStep, dstStep, p.w[0], p.w[1], p.w[2], p.g, p.h,
-                                    p.m[0][0], p.m[0][1], p.m[0][2], p.m[0][3], p.m[1][0],
-                                    p.m[1][1], p.m[1][2], p.m[1][3], p.m[2][0], p.m[2][1],
-                                    p.m[2][2], p.m[2][3], p.s);
+        gVXKernelSuite.ABCDToRGBS16(
+            in[0], in[1], in[2], in[3], out[0], out[1], out[2], rows, cols, srcStep, dstStep,
+            p.w[0], p.w[1], p.w[2], p.g, p.h, p.m[0][0], p.m[0][1], p.m[0][2], p.m[0][3], p.m[1][0],
+            p.m[1][1], p.m[1][2], p.m[1][3], p.m[2][0], p.m[2][1], p.m[2][2], p.m[2][3], p.s);
 }
 
-void Run32(const Params32& p, int n, const real32* const in[4], real32* const out[3],
-           uint32 rows, uint32 cols, int32 srcStep, int32 dstStep)
+void Run32(const Params32& p, int n, const real32* const in[4], real32* const out[3], uint32 rows,
+           uint32 cols, int32 srcStep, int32 dstStep)
 {
     if (n == 3)
-        gVXKernelSuite.ABCToRGB32(in[0], in[1], in[2], out[0], out[1], out[2], rows, cols,
-                                  srcStep, dstStep, p.w[0], p.w[1], p.clip, p.gain, p.m[0][0],
-                                  p.m[0][1], p.m[0][2], p.m[1][0], p.m[1][1], p.m[1][2],
-                                  p.m[2][0], p.m[2][1], p.m[2][2]);
+        gVXKernelSuite.ABCToRGB32(in[0], in[1], in[2], out[0], out[1], out[2], rows, cols, srcStep,
+                                  dstStep, p.w[0], p.w[1], p.clip, p.gain, p.m[0][0], p.m[0][1],
+                                  p.m[0][2], p.m[1][0], p.m[1][1], p.m[1][2], p.m[2][0], p.m[2][1],
+                                  p.m[2][2]);
     else
-        gVXKernelSuite.ABCDToRGB32(in[0], in[1], in[2], in[3], out[0], out[1], out[2], rows,
-                                   cols, srcStep, dstStep, p.w[0], p.w[1], p.w[2], p.clip,
-                                   p.gain, p.m[0][0], p.m[0][1], p.m[0][2], p.m[0][3],
-                                   p.m[1][0], p.m[1][1], p.m[1][2], p.m[1][3], p.m[2][0],
-                                   p.m[2][1], p.m[2][2], p.m[2][3]);
+        gVXKernelSuite.ABCDToRGB32(
+            in[0], in[1], in[2], in[3], out[0], out[1], out[2], rows, cols, srcStep, dstStep,
+            p.w[0], p.w[1], p.w[2], p.clip, p.gain, p.m[0][0], p.m[0][1], p.m[0][2], p.m[0][3],
+            p.m[1][0], p.m[1][1], p.m[1][2], p.m[1][3], p.m[2][0], p.m[2][1], p.m[2][2], p.m[2][3]);
 }
 
 // Channel values with many clipped and saturated samples.
@@ -287,10 +286,10 @@ uint16 RandomSample(std::mt19937& rng)
 
 // Matrices with negative entries whose rows sum to 1 (a grey camera pixel
 // stays grey), scaled for the 16-bit kernels the way the stage does.
-const real32 kMatrix3[3][4] = {{1.62f, -0.48f, -0.14f, 0}, {-0.21f, 1.45f, -0.24f, 0},
-                               {0.03f, -0.55f, 1.52f, 0}};
-const real32 kMatrix4[3][4] = {{1.3f, -0.2f, 0.1f, -0.2f}, {-0.1f, 1.2f, -0.3f, 0.2f},
-                               {0.05f, -0.35f, 1.1f, 0.2f}};
+const real32 kMatrix3[3][4] = {
+    {1.62f, -0.48f, -0.14f, 0}, {-0.21f, 1.45f, -0.24f, 0}, {0.03f, -0.55f, 1.52f, 0}};
+const real32 kMatrix4[3][4] = {
+    {1.3f, -0.2f, 0.1f, -0.2f}, {-0.1f, 1.2f, -0.3f, 0.2f}, {0.05f, -0.35f, 1.1f, 0.2f}};
 
 Params16 Make16(int n, uint32 wA, uint32 wB, uint32 wC, uint32 g, uint32 h)
 {
@@ -533,8 +532,8 @@ TEST(CameraToRGBKernels, HighlightExamples)
     EXPECT_EQ(out[0], 65535);
     const int16 a = (int16)(40000 ^ 0x8000), b = (int16)(1000 ^ 0x8000), c = (int16)(2000 ^ 0x8000);
     int16 r, g, bl;
-    gVXKernelSuite.ABCToRGBS16(&a, &b, &c, &r, &g, &bl, 1, 1, 0, 0, 8192, 4096, 65535, 32768,
-                               4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 12);
+    gVXKernelSuite.ABCToRGBS16(&a, &b, &c, &r, &g, &bl, 1, 1, 0, 0, 8192, 4096, 65535, 32768, 4096,
+                               0, 0, 0, 4096, 0, 0, 0, 4096, 12);
     EXPECT_EQ((uint16)(r ^ 0x8000), 65535);
     EXPECT_EQ((uint16)(g ^ 0x8000), 1000);
     EXPECT_EQ((uint16)(bl ^ 0x8000), 2000);

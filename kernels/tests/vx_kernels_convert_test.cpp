@@ -15,7 +15,8 @@
 #include "kernels/vx_kernels_convert.h"
 #include "kernels/vx_kernels_encoding.h"
 
-namespace {
+namespace
+{
 
 // An area of rows x cols x planes inside a larger buffer filled with a
 // guard value; rows and planes have gaps, so a kernel that writes past a
@@ -69,8 +70,8 @@ void CheckArea(const std::vector<S>& values, D guard, Call call, Expect expect)
              ss.rowStep, ds.rowStep, ss.planeStep, ds.planeStep);
         call(src.data() + ss.offset, untouched.data() + ds.offset, ss.rows, 0, ss.planes,
              ss.rowStep, ds.rowStep, ss.planeStep, ds.planeStep);
-        call(src.data() + ss.offset, untouched.data() + ds.offset, ss.rows, ss.cols, 0,
-             ss.rowStep, ds.rowStep, ss.planeStep, ds.planeStep);
+        call(src.data() + ss.offset, untouched.data() + ds.offset, ss.rows, ss.cols, 0, ss.rowStep,
+             ds.rowStep, ss.planeStep, ds.planeStep);
         ASSERT_EQ(untouched, std::vector<D>(ds.Size(), guard));
     }
 }
@@ -104,8 +105,9 @@ std::vector<int16> Signed(const std::vector<uint16>& u)
 // including the rounding midpoints of 16-bit and 8-bit values.
 std::vector<real32> UnitFloats()
 {
-    std::vector<real32> v = {0.0f, 1.0f, 0.5f, 1.0f / 65535.0f, 32767.5f / 65535.0f,
-                             254.5f / 255.0f, 0.25f, 0.999999f, 1e-9f};
+    std::vector<real32> v = {
+        0.0f,  1.0f,      0.5f, 1.0f / 65535.0f, 32767.5f / 65535.0f, 254.5f / 255.0f,
+        0.25f, 0.999999f, 1e-9f};
     std::mt19937 rng(9);
     std::uniform_real_distribution<real32> u(0.0f, 1.0f);
     for (int i = 0; i < 40; i++)
@@ -117,16 +119,18 @@ TEST(ConvertKernels, IntegerWideningAndNarrowing)
 {
     const std::vector<uint16> u = Mixed16();
     const std::vector<int16> s = Signed(u);
-    CheckArea<uint8, int16>(All8(), (int16)0x5A5A,
-                            [](auto... a) { gVXKernelSuite.Convert8ToS16(a...); },
-                            [](uint8 v, uint32, uint32) { return (int16)(v * 257 - 32768); });
-    CheckArea<uint8, uint16>(All8(), (uint16)0x5A5A,
-                             [](auto... a) { gVXKernelSuite.Convert8To16(a...); },
-                             [](uint8 v, uint32, uint32) { return (uint16)(v * 257); });
-    CheckArea<int16, uint8>(s, (uint8)0x5A, [](auto... a) { gVXKernelSuite.ConvertS16To8(a...); },
-                            [](int16 v, uint32, uint32) { return (uint8)((v + 32768) / 256); });
-    CheckArea<uint16, uint8>(u, (uint8)0x5A, [](auto... a) { gVXKernelSuite.Convert16To8(a...); },
-                             [](uint16 v, uint32, uint32) { return (uint8)(v / 256); });
+    CheckArea<uint8, int16>(
+        All8(), (int16)0x5A5A, [](auto... a) { gVXKernelSuite.Convert8ToS16(a...); },
+        [](uint8 v, uint32, uint32) { return (int16)(v * 257 - 32768); });
+    CheckArea<uint8, uint16>(
+        All8(), (uint16)0x5A5A, [](auto... a) { gVXKernelSuite.Convert8To16(a...); },
+        [](uint8 v, uint32, uint32) { return (uint16)(v * 257); });
+    CheckArea<int16, uint8>(
+        s, (uint8)0x5A, [](auto... a) { gVXKernelSuite.ConvertS16To8(a...); },
+        [](int16 v, uint32, uint32) { return (uint8)((v + 32768) / 256); });
+    CheckArea<uint16, uint8>(
+        u, (uint8)0x5A, [](auto... a) { gVXKernelSuite.Convert16To8(a...); },
+        [](uint16 v, uint32, uint32) { return (uint8)(v / 256); });
 }
 
 TEST(ConvertKernels, IntegerEdgeValues)
@@ -154,15 +158,15 @@ TEST(ConvertKernels, IntegerToFloatUsesOneReciprocal)
     const std::vector<uint16> u = Mixed16();
     const real32 k16 = 1.0f / 65535.0f;
     const real32 k8 = 1.0f / 255.0f;
-    CheckArea<uint8, real32>(All8(), -7.0f,
-                             [](auto... a) { gVXKernelSuite.Convert8To32(a..., 255); },
-                             [k8](uint8 v, uint32, uint32) { return (real32)v * k8; });
-    CheckArea<uint16, real32>(u, -7.0f,
-                              [](auto... a) { gVXKernelSuite.Convert16To32(a..., 65535); },
-                              [k16](uint16 v, uint32, uint32) { return (real32)v * k16; });
-    CheckArea<int16, real32>(Signed(u), -7.0f,
-                             [](auto... a) { gVXKernelSuite.ConvertS16To32(a..., 65535); },
-                             [k16](int16 v, uint32, uint32) { return (real32)(v + 32768) * k16; });
+    CheckArea<uint8, real32>(
+        All8(), -7.0f, [](auto... a) { gVXKernelSuite.Convert8To32(a..., 255); },
+        [k8](uint8 v, uint32, uint32) { return (real32)v * k8; });
+    CheckArea<uint16, real32>(
+        u, -7.0f, [](auto... a) { gVXKernelSuite.Convert16To32(a..., 65535); },
+        [k16](uint16 v, uint32, uint32) { return (real32)v * k16; });
+    CheckArea<int16, real32>(
+        Signed(u), -7.0f, [](auto... a) { gVXKernelSuite.ConvertS16To32(a..., 65535); },
+        [k16](int16 v, uint32, uint32) { return (real32)(v + 32768) * k16; });
 
     const int16 ends[] = {-32768, 32767};
     real32 f[2];
@@ -175,19 +179,15 @@ TEST(ConvertKernels, FloatToInteger)
 {
     const std::vector<real32> x = UnitFloats();
     auto round16 = [](real32 v) { return (uint32)(int32)(v * 65535.0f + 0.5f); };
-    CheckArea<real32, uint16>(x, (uint16)0x5A5A,
-                              [](auto... a) { gVXKernelSuite.Convert32To16(a..., 65535); },
-                              [&](real32 v, uint32, uint32) { return (uint16)round16(v); });
-    CheckArea<real32, int16>(x, (int16)0x5A5A,
-                             [](auto... a) { gVXKernelSuite.Convert32ToS16(a..., 65535); },
-                             [&](real32 v, uint32, uint32) {
-                                 return (int16)((int32)round16(v) - 32768);
-                             });
-    CheckArea<real32, uint8>(x, (uint8)0x5A,
-                             [](auto... a) { gVXKernelSuite.Convert32To8(a..., 255); },
-                             [](real32 v, uint32, uint32) {
-                                 return (uint8)(int32)(v * 255.0f + 0.5f);
-                             });
+    CheckArea<real32, uint16>(
+        x, (uint16)0x5A5A, [](auto... a) { gVXKernelSuite.Convert32To16(a..., 65535); },
+        [&](real32 v, uint32, uint32) { return (uint16)round16(v); });
+    CheckArea<real32, int16>(
+        x, (int16)0x5A5A, [](auto... a) { gVXKernelSuite.Convert32ToS16(a..., 65535); },
+        [&](real32 v, uint32, uint32) { return (int16)((int32)round16(v) - 32768); });
+    CheckArea<real32, uint8>(
+        x, (uint8)0x5A, [](auto... a) { gVXKernelSuite.Convert32To8(a..., 255); },
+        [](real32 v, uint32, uint32) { return (uint8)(int32)(v * 255.0f + 0.5f); });
 
     struct Case
     {
@@ -260,53 +260,50 @@ TEST(ConvertKernels, DitherAddressingAndResults)
 {
     const std::vector<uint16> pattern = DitherPattern();
     const uint32 row0 = 6, col0 = 5;
-    auto entry = [&](uint32 r, uint32 c) {
-        return (uint32)pattern[((row0 + r) & 3) * 8 + ((col0 + c) & 3)];
-    };
+    auto entry = [&](uint32 r, uint32 c)
+    { return (uint32)pattern[((row0 + r) & 3) * 8 + ((col0 + c) & 3)]; };
     const std::vector<uint16> u = Mixed16();
-    CheckArea<uint16, uint8>(u, (uint8)0x5A,
-                             [&](const uint16* s, uint8* d, uint32 rows, uint32 cols,
-                                 uint32 planes, int32 sr, int32 dr, int32 sp, int32 dp) {
-                                 gVXKernelSuite.Dither16To8(s, pattern.data(), d, rows, cols,
-                                                            planes, sr, dr, sp, dp, 8, row0, col0,
-                                                            3);
-                             },
-                             [&](uint16 v, uint32 r, uint32 c) {
-                                 return (uint8)(((uint64)v * 255 + entry(r, c)) >> 16);
-                             });
-    CheckArea<int16, uint8>(Signed(u), (uint8)0x5A,
-                            [&](const int16* s, uint8* d, uint32 rows, uint32 cols, uint32 planes,
-                                int32 sr, int32 dr, int32 sp, int32 dp) {
-                                gVXKernelSuite.DitherS16To8(s, pattern.data(), d, rows, cols,
-                                                            planes, sr, dr, sp, dp, 8, row0, col0,
-                                                            3);
-                            },
-                            [&](int16 v, uint32 r, uint32 c) {
-                                return (uint8)(((uint64)(v + 32768) * 255 + entry(r, c)) >> 16);
-                            });
+    CheckArea<uint16, uint8>(
+        u, (uint8)0x5A,
+        [&](const uint16* s, uint8* d, uint32 rows, uint32 cols, uint32 planes, int32 sr, int32 dr,
+            int32 sp, int32 dp)
+        {
+            gVXKernelSuite.Dither16To8(s, pattern.data(), d, rows, cols, planes, sr, dr, sp, dp, 8,
+                                       row0, col0, 3);
+        },
+        [&](uint16 v, uint32 r, uint32 c)
+        { return (uint8)(((uint64)v * 255 + entry(r, c)) >> 16); });
+    CheckArea<int16, uint8>(
+        Signed(u), (uint8)0x5A,
+        [&](const int16* s, uint8* d, uint32 rows, uint32 cols, uint32 planes, int32 sr, int32 dr,
+            int32 sp, int32 dp)
+        {
+            gVXKernelSuite.DitherS16To8(s, pattern.data(), d, rows, cols, planes, sr, dr, sp, dp, 8,
+                                        row0, col0, 3);
+        },
+        [&](int16 v, uint32 r, uint32 c)
+        { return (uint8)(((uint64)(v + 32768) * 255 + entry(r, c)) >> 16); });
     const std::vector<real32> x = UnitFloats();
-    CheckArea<real32, uint8>(x, (uint8)0x5A,
-                             [&](const real32* s, uint8* d, uint32 rows, uint32 cols,
-                                 uint32 planes, int32 sr, int32 dr, int32 sp, int32 dp) {
-                                 gVXKernelSuite.Dither32To8(s, pattern.data(), d, rows, cols,
-                                                            planes, sr, dr, sp, dp, 255, 8, row0,
-                                                            col0, 3);
-                             },
-                             [&](real32 v, uint32 r, uint32 c) {
-                                 return (uint8)(int32)(v * 255.0f +
-                                                       (real32)entry(r, c) / 65536.0f);
-                             });
-    CheckArea<real32, uint16>(x, (uint16)0x5A5A,
-                              [&](const real32* s, uint16* d, uint32 rows, uint32 cols,
-                                  uint32 planes, int32 sr, int32 dr, int32 sp, int32 dp) {
-                                  gVXKernelSuite.Dither32To16(s, pattern.data(), d, rows, cols,
-                                                              planes, sr, dr, sp, dp, 8, row0,
-                                                              col0, 3);
-                              },
-                              [&](real32 v, uint32 r, uint32 c) {
-                                  return (uint16)(int32)(v * 65535.0f +
-                                                         (real32)entry(r, c) / 65536.0f);
-                              });
+    CheckArea<real32, uint8>(
+        x, (uint8)0x5A,
+        [&](const real32* s, uint8* d, uint32 rows, uint32 cols, uint32 planes, int32 sr, int32 dr,
+            int32 sp, int32 dp)
+        {
+            gVXKernelSuite.Dither32To8(s, pattern.data(), d, rows, cols, planes, sr, dr, sp, dp,
+                                       255, 8, row0, col0, 3);
+        },
+        [&](real32 v, uint32 r, uint32 c)
+        { return (uint8)(int32)(v * 255.0f + (real32)entry(r, c) / 65536.0f); });
+    CheckArea<real32, uint16>(
+        x, (uint16)0x5A5A,
+        [&](const real32* s, uint16* d, uint32 rows, uint32 cols, uint32 planes, int32 sr, int32 dr,
+            int32 sp, int32 dp)
+        {
+            gVXKernelSuite.Dither32To16(s, pattern.data(), d, rows, cols, planes, sr, dr, sp, dp, 8,
+                                        row0, col0, 3);
+        },
+        [&](real32 v, uint32 r, uint32 c)
+        { return (uint16)(int32)(v * 65535.0f + (real32)entry(r, c) / 65536.0f); });
 }
 
 TEST(ConvertKernels, FullDitherPatternAcrossItsWrap)
@@ -317,9 +314,8 @@ TEST(ConvertKernels, FullDitherPatternAcrossItsWrap)
     for (size_t i = 0; i < pattern.size(); i++)
         pattern[i] = (uint16)(i * 40503u + 7);
     const uint32 rows = 3, cols = 61, row0 = 126, col0 = 100;
-    auto entry = [&](uint32 r, uint32 c) {
-        return (uint32)pattern[((row0 + r) & 127) * 128 + ((col0 + c) & 127)];
-    };
+    auto entry = [&](uint32 r, uint32 c)
+    { return (uint32)pattern[((row0 + r) & 127) * 128 + ((col0 + c) & 127)]; };
     std::vector<real32> x = UnitFloats();
     x.push_back(1.5f);
     x.push_back(-0.5f);
@@ -333,14 +329,14 @@ TEST(ConvertKernels, FullDitherPatternAcrossItsWrap)
     }
     std::vector<uint16> d16(rows * 64, 1);
     std::vector<uint8> d8(rows * 64, 1), e8(rows * 64, 1), f8(rows * 64, 1);
-    gVXKernelSuite.Dither32To16(src.data(), pattern.data(), d16.data(), rows, cols, 1, 64, 64, 0,
-                                0, 128, row0, col0, 127);
+    gVXKernelSuite.Dither32To16(src.data(), pattern.data(), d16.data(), rows, cols, 1, 64, 64, 0, 0,
+                                128, row0, col0, 127);
     gVXKernelSuite.Dither32To8(src.data(), pattern.data(), d8.data(), rows, cols, 1, 64, 64, 0, 0,
                                255, 128, row0, col0, 127);
     gVXKernelSuite.Dither16To8(u.data(), pattern.data(), e8.data(), rows, cols, 1, 64, 64, 0, 0,
                                128, row0, col0, 127);
-    gVXKernelSuite.DitherS16To8(reinterpret_cast<const int16*>(u.data()), pattern.data(),
-                                f8.data(), rows, cols, 1, 64, 64, 0, 0, 128, row0, col0, 127);
+    gVXKernelSuite.DitherS16To8(reinterpret_cast<const int16*>(u.data()), pattern.data(), f8.data(),
+                                rows, cols, 1, 64, 64, 0, 0, 128, row0, col0, 127);
     for (uint32 r = 0; r < rows; r++)
         for (uint32 c = 0; c < 64; c++)
         {
@@ -372,8 +368,8 @@ TEST(ConvertKernels, DitherEdgeValues)
         uint16 u;
         uint16 d;
         uint8 out;
-    } const cases[] = {{65535, 0, 254}, {65535, 65535, 255}, {257, 65535, 1}, {257, 0, 0},
-                       {0, 65535, 0}};
+    } const cases[] = {
+        {65535, 0, 254}, {65535, 65535, 255}, {257, 65535, 1}, {257, 0, 0}, {0, 65535, 0}};
     for (const Case& c : cases)
     {
         const int16 s = (int16)(c.u ^ 0x8000);
@@ -427,15 +423,17 @@ void CheckInPlace(const std::vector<T>& values, Call call, Expect expect)
 TEST(EncodingKernels, FlipSignAndHostRange)
 {
     const std::vector<uint16> u = Mixed16();
-    CheckInPlace(u, [](auto... a) { gVXKernelSuite.FlipSign16(a...); },
-                 [](uint16 v) { return (uint16)(v ^ 0x8000); });
+    CheckInPlace(
+        u, [](auto... a) { gVXKernelSuite.FlipSign16(a...); },
+        [](uint16 v) { return (uint16)(v ^ 0x8000); });
 
     std::vector<uint16> host;
     for (uint32 o = 0; o <= 32768; o += 997)
         host.push_back((uint16)o);
     for (uint16 o : {1, 16383, 16384, 32767, 32768})
         host.push_back(o);
-    auto expand = [](uint16 o) -> uint16 {
+    auto expand = [](uint16 o) -> uint16
+    {
         if (o == 0)
             return 0;
         if (o < 16384)
@@ -444,13 +442,17 @@ TEST(EncodingKernels, FlipSignAndHostRange)
             return (uint16)(2 * o - 1);
         return 65535;
     };
-    CheckInPlace(host, [](auto... a) { gVXKernelSuite.Expand15To16(a..., false); }, expand);
-    CheckInPlace(host, [](auto... a) { gVXKernelSuite.Expand15To16(a..., true); },
-                 [&](uint16 o) { return (uint16)(expand(o) ^ 0x8000); });
+    CheckInPlace(
+        host, [](auto... a) { gVXKernelSuite.Expand15To16(a..., false); }, expand);
+    CheckInPlace(
+        host, [](auto... a) { gVXKernelSuite.Expand15To16(a..., true); },
+        [&](uint16 o) { return (uint16)(expand(o) ^ 0x8000); });
     auto reduce = [](uint16 v) { return (uint16)(v / 2 + (v > 32768 ? 1 : 0)); };
-    CheckInPlace(u, [](auto... a) { gVXKernelSuite.Reduce16To15(a..., false); }, reduce);
-    CheckInPlace(u, [](auto... a) { gVXKernelSuite.Reduce16To15(a..., true); },
-                 [&](uint16 s) { return reduce((uint16)(s ^ 0x8000)); });
+    CheckInPlace(
+        u, [](auto... a) { gVXKernelSuite.Reduce16To15(a..., false); }, reduce);
+    CheckInPlace(
+        u, [](auto... a) { gVXKernelSuite.Reduce16To15(a..., true); },
+        [&](uint16 s) { return reduce((uint16)(s ^ 0x8000)); });
 
     struct Case
     {
@@ -476,15 +478,20 @@ TEST(EncodingKernels, FlipSignAndHostRange)
 TEST(EncodingKernels, ClampUnit)
 {
     const real32 nan = std::numeric_limits<real32>::quiet_NaN();
-    const std::vector<real32> x = {1.0f, 1.0000001f, 0.5f, -0.0f, -5.0f, nan, 3.0f, 1e-30f,
-                                   std::numeric_limits<real32>::infinity(), 0.0f};
-    CheckInPlace(x, [](auto... a) { gVXKernelSuite.ClampUnit32(a...); }, [](real32 v) {
-        if (v > 1.0f)
-            return 1.0f;
-        if (v > 0.0f)
-            return v;
-        return 0.0f; // also for NaN and -0.0: the bit pattern must be +0.0
-    });
+    const std::vector<real32> x = {1.0f,  1.0000001f, 0.5f,
+                                   -0.0f, -5.0f,      nan,
+                                   3.0f,  1e-30f,     std::numeric_limits<real32>::infinity(),
+                                   0.0f};
+    CheckInPlace(
+        x, [](auto... a) { gVXKernelSuite.ClampUnit32(a...); },
+        [](real32 v)
+        {
+            if (v > 1.0f)
+                return 1.0f;
+            if (v > 0.0f)
+                return v;
+            return 0.0f; // also for NaN and -0.0: the bit pattern must be +0.0
+        });
 }
 
 } // namespace

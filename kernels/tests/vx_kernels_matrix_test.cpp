@@ -13,7 +13,8 @@
 #include "dng/dng_matrix.h"
 #include "kernels/vx_kernel_suite.h"
 
-namespace {
+namespace
+{
 
 TEST(ColorMatrixKernels, SixteenBitMatchesReference)
 {
@@ -45,9 +46,8 @@ TEST(ColorMatrixKernels, SixteenBitMatchesReference)
         const std::vector<int16> before[3] = {p[0], p[1], p[2]};
         const auto& m = mx.m;
         gVXKernelSuite.ColorMatrixS16(p[0].data(), p[1].data(), p[2].data(), rows, cols, step,
-                                      m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1],
-                                      m[1][2], m[1][3], m[2][0], m[2][1], m[2][2], m[2][3],
-                                      mx.shift);
+                                      m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2],
+                                      m[1][3], m[2][0], m[2][1], m[2][2], m[2][3], mx.shift);
         for (uint32 r = 0; r < rows; r++)
             for (uint32 c = 0; c < (uint32)step; c++)
             {
@@ -98,9 +98,8 @@ TEST(ColorMatrixKernels, TableAndMatrixFrom8Bit)
             e = (uint8)rng();
         src[0] = 255;
         std::vector<uint16> dst(rows * dRow, 7);
-        gVXKernelSuite.TableColorMatrix8To16(src.data(), dst.data(), rows, cols, sRow, dRow,
-                                             sPlane, dPlane, table.data(), matrices[mi],
-                                             shifts[mi]);
+        gVXKernelSuite.TableColorMatrix8To16(src.data(), dst.data(), rows, cols, sRow, dRow, sPlane,
+                                             dPlane, table.data(), matrices[mi], shifts[mi]);
         const int16* m = matrices[mi];
         const int32 s = shifts[mi];
         for (uint32 r = 0; r < rows; r++)
@@ -112,7 +111,8 @@ TEST(ColorMatrixKernels, TableAndMatrixFrom8Bit)
                 for (int k = 0; k < 3; k++)
                 {
                     const int64 half = s == 0 ? 0 : (int64)1 << (s - 1);
-                    const int64 t = (m[3 * k] * e[0] + m[3 * k + 1] * e[1] + m[3 * k + 2] * e[2] + half) >> s;
+                    const int64 t =
+                        (m[3 * k] * e[0] + m[3 * k + 1] * e[1] + m[3 * k + 2] * e[2] + half) >> s;
                     ASSERT_EQ(dst[r * dRow + k * dPlane + c], std::clamp<int64>(t, 0, 65535))
                         << mi << " " << r << "," << c << " " << k;
                 }
@@ -141,8 +141,8 @@ real32 RefMatrix32(const real32 m[3][4], int r, real32 s0, real32 s1, real32 s2)
 
 TEST(ColorMatrixKernels, FloatMatchesReference)
 {
-    const real64 values[3][4] = {{1.7, -0.5, -0.2, 0.01}, {-0.25, 1.5, -0.25, 0.0},
-                                 {0.05, -0.6, 1.55, -0.02}};
+    const real64 values[3][4] = {
+        {1.7, -0.5, -0.2, 0.01}, {-0.25, 1.5, -0.25, 0.0}, {0.05, -0.6, 1.55, -0.02}};
     const dng_matrix matrix = Matrix3x4(values);
     real32 m[3][4];
     for (int r = 0; r < 3; r++)
@@ -198,9 +198,9 @@ TEST(ColorMatrixKernels, FloatMatchesReference)
         real32 in;
         bool clip, keep;
         real32 out;
-    } const cases[] = {{1.5f, true, false, 1.0f},  {-0.2f, true, false, 0.0f},
-                       {nan, true, false, 1.0f},   {-0.2f, false, false, 0.0f},
-                       {nan, false, false, 0.0f},  {1.5f, false, false, 1.5f},
+    } const cases[] = {{1.5f, true, false, 1.0f},   {-0.2f, true, false, 0.0f},
+                       {nan, true, false, 1.0f},    {-0.2f, false, false, 0.0f},
+                       {nan, false, false, 0.0f},   {1.5f, false, false, 1.5f},
                        {-0.2f, false, true, -0.2f}, {0.37f, true, false, 0.37f}};
     for (const Case& c : cases)
     {
@@ -234,8 +234,10 @@ TEST(MaxValueKernels, StridedBlocks)
     {
         uint32 c0, c1, c2;
         int32 s0, s1, s2, base;
-    } const blocks[] = {{3, 5, 7, 100, 10, 1, 0},    {7, 3, 5, 1, 100, 10, 0},
-                        {2, 4, 3, -100, -10, 1, 380}, {1, 1, 1, 0, 0, 0, 17},
+    } const blocks[] = {{3, 5, 7, 100, 10, 1, 0},
+                        {7, 3, 5, 1, 100, 10, 0},
+                        {2, 4, 3, -100, -10, 1, 380},
+                        {1, 1, 1, 0, 0, 0, 17},
                         {5, 5, 5, 60, 12, 2, 3}};
     for (const Block& b : blocks)
     {
@@ -249,9 +251,14 @@ TEST(MaxValueKernels, StridedBlocks)
                     want16 = std::max<uint32>(want16, d16[at]);
                     want8 = std::max<uint32>(want8, d8[at]);
                 }
-        EXPECT_EQ(gVXKernelSuite.MaxValueU32(data.data() + b.base, b.c0, b.c1, b.c2, b.s0, b.s1, b.s2), want32);
-        EXPECT_EQ(gVXKernelSuite.MaxValue16(d16.data() + b.base, b.c0, b.c1, b.c2, b.s0, b.s1, b.s2), want16);
-        EXPECT_EQ(gVXKernelSuite.MaxValue8(d8.data() + b.base, b.c0, b.c1, b.c2, b.s0, b.s1, b.s2), want8);
+        EXPECT_EQ(
+            gVXKernelSuite.MaxValueU32(data.data() + b.base, b.c0, b.c1, b.c2, b.s0, b.s1, b.s2),
+            want32);
+        EXPECT_EQ(
+            gVXKernelSuite.MaxValue16(d16.data() + b.base, b.c0, b.c1, b.c2, b.s0, b.s1, b.s2),
+            want16);
+        EXPECT_EQ(gVXKernelSuite.MaxValue8(d8.data() + b.base, b.c0, b.c1, b.c2, b.s0, b.s1, b.s2),
+                  want8);
     }
     // Any count of 0 gives 0 without reading (null base).
     EXPECT_EQ(gVXKernelSuite.MaxValueU32(nullptr, 0, 5, 5, 1, 1, 1), 0u);

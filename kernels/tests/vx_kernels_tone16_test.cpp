@@ -10,7 +10,8 @@
 
 #include "kernels/vx_kernel_suite.h"
 
-namespace {
+namespace
+{
 
 int32 U(int16 s)
 {
@@ -57,8 +58,8 @@ struct Planes
 
 TEST(Tone16Kernels, RGBToGray)
 {
-    const int32 weights[][3] = {{4096, 8192, 4096}, {16384, 0, 0}, {5461, 5461, 5462},
-                                {0, 0, 16384}, {3000, 11000, 2384}};
+    const int32 weights[][3] = {
+        {4096, 8192, 4096}, {16384, 0, 0}, {5461, 5461, 5462}, {0, 0, 16384}, {3000, 11000, 2384}};
     for (const auto& w : weights)
     {
         Planes t(31);
@@ -70,7 +71,8 @@ TEST(Tone16Kernels, RGBToGray)
             for (uint32 c = 0; c < t.cols; c++)
             {
                 const int64 g = ((int64)w[0] * U(b2.At(0, r, c)) + (int64)w[1] * U(b2.At(1, r, c)) +
-                                 (int64)w[2] * U(b2.At(2, r, c)) + 8192) >> 14;
+                                 (int64)w[2] * U(b2.At(2, r, c)) + 8192) >>
+                                14;
                 ASSERT_EQ(t.At(0, r, c), Enc((int32)g)) << w[0] << " " << r << "," << c;
                 ASSERT_EQ(t.At(1, r, c), b2.At(1, r, c));
                 ASSERT_EQ(t.At(2, r, c), b2.At(2, r, c));
@@ -201,14 +203,16 @@ TEST(Tone16Kernels, YCCRoundTrip)
         t.ExpectGuards();
 
         Planes back = t;
-        gVXKernelSuite.YCCToRGBS16(back.p[0].data(), back.p[1].data(), back.p[2].data(),
-                                   back.rows, back.cols, back.step);
+        gVXKernelSuite.YCCToRGBS16(back.p[0].data(), back.p[1].data(), back.p[2].data(), back.rows,
+                                   back.cols, back.step);
         for (uint32 r = 0; r < t.rows; r++)
             for (uint32 c = 0; c < t.cols; c++)
             {
                 const int64 y = t.At(0, r, c), c1 = t.At(1, r, c), c2 = t.At(2, r, c);
-                ASSERT_EQ(back.At(0, r, c), std::clamp<int64>(y + ((5832 * c1 + 2048) >> 12), -32768, 32767));
-                ASSERT_EQ(back.At(1, r, c), std::clamp<int64>(y + ((-2360 * c1 + 2048) >> 12), -32768, 32767));
+                ASSERT_EQ(back.At(0, r, c),
+                          std::clamp<int64>(y + ((5832 * c1 + 2048) >> 12), -32768, 32767));
+                ASSERT_EQ(back.At(1, r, c),
+                          std::clamp<int64>(y + ((-2360 * c1 + 2048) >> 12), -32768, 32767));
                 ASSERT_EQ(back.At(2, r, c), std::clamp<int64>(y + 4 * c2, -32768, 32767));
             }
         back.ExpectGuards();
@@ -269,8 +273,8 @@ TEST(Tone16Kernels, ClipWarning)
     for (const Case& c : cases)
     {
         int16 a = c.px[0], b = c.px[1], d = c.px[2];
-        gVXKernelSuite.ClipWarningS16(&a, &b, &d, 1, 1, 0, c.shadowFlag, c.highFlag, shadowT,
-                                      highT, sc[0], sc[1], sc[2], hc[0], hc[1], hc[2], c.single);
+        gVXKernelSuite.ClipWarningS16(&a, &b, &d, 1, 1, 0, c.shadowFlag, c.highFlag, shadowT, highT,
+                                      sc[0], sc[1], sc[2], hc[0], hc[1], hc[2], c.single);
         const int16* want = c.expect == 1 ? sc : c.expect == 2 ? hc : c.px;
         EXPECT_EQ(a, want[0]) << c.name;
         EXPECT_EQ(b, want[1]) << c.name;
@@ -285,8 +289,8 @@ TEST(Tone16Kernels, ClipWarning)
     // Strided tile: guards untouched.
     Planes t(36);
     gVXKernelSuite.ClipWarningS16(t.p[0].data(), t.p[1].data(), t.p[2].data(), t.rows, t.cols,
-                                  t.step, true, true, -100, 100, sc[0], sc[1], sc[2], hc[0],
-                                  hc[1], hc[2], false);
+                                  t.step, true, true, -100, 100, sc[0], sc[1], sc[2], hc[0], hc[1],
+                                  hc[2], false);
     t.ExpectGuards();
 }
 
