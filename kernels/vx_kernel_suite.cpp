@@ -15,12 +15,12 @@
 #include "kernels/vx_kernels_matrix.h"
 #include "kernels/vx_kernels_tone16.h"
 
-namespace
-{
+namespace {
 
 // A kernel's name as a template argument, so that every stand-in is its own
 // function (stages tell a slot's portable kernel apart by address).
-template <size_t N> struct vx_kernel_name
+template <size_t N>
+struct vx_kernel_name
 {
     char text[N];
     constexpr vx_kernel_name(const char (&s)[N])
@@ -37,7 +37,8 @@ template <size_t N> struct vx_kernel_name
     ThrowNotYetImplemented(detail.c_str());
 }
 
-template <vx_kernel_name Name, typename Proc> struct vx_pending_kernel;
+template <vx_kernel_name Name, typename Proc>
+struct vx_pending_kernel;
 
 template <vx_kernel_name Name, typename R, typename... Args>
 struct vx_pending_kernel<Name, R(Args...)>
@@ -279,8 +280,7 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .vx_kernel_warp_map_perspective = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_perspective),
     .vx_kernel_warp_map_spherical = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_spherical),
     .vx_kernel_warp_map_cylindrical = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_cylindrical),
-    .vx_kernel_warp_map_manual_distortion =
-        VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_manual_distortion),
+    .vx_kernel_warp_map_manual_distortion = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_manual_distortion),
     .vx_kernel_warp_map_scale = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_scale),
     .vx_kernel_warp_map_radial_table = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_radial_table),
     .vx_kernel_color_range_spread = VX_PENDING_UNSPECIFIED(vx_kernel_color_range_spread),
@@ -306,8 +306,7 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .vx_kernel_ellipse_mask_8 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_mask_8),
     .vx_kernel_ellipse_curve_16 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_curve_16),
     .vx_kernel_ellipse_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_curve_32),
-    .vx_kernel_vignette_ellipse_curve_32 =
-        VX_PENDING_UNSPECIFIED(vx_kernel_vignette_ellipse_curve_32),
+    .vx_kernel_vignette_ellipse_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_vignette_ellipse_curve_32),
     .vx_kernel_ellipse_blend_32 = VX_PENDING_UNSPECIFIED(vx_kernel_ellipse_blend_32),
     .vx_kernel_vignette_rect_curve_16 = VX_PENDING_UNSPECIFIED(vx_kernel_vignette_rect_curve_16),
     .vx_kernel_vignette_rect_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_vignette_rect_curve_32),
