@@ -50,10 +50,10 @@ inline void CopyRow(const real32* src, real32* dst, uint32 count)
 
 void RefBayerGradients32(const real32* sPtr, int32 sRowStep, real32* dRPtr, real32* dHPtr,
                          real32* dDPtr, real32* dVPtr, real32* lapHPtr, real32* lapVPtr,
-                         uint32 count, uint32 phase)
+                         int32 count, int32 phase)
 {
     const ptrdiff_t rs = sRowStep;
-    for (uint32 k = 0; k < count; k++)
+    for (int32 k = 0; k < count; k++)
     {
         const real32* s = sPtr + k;
         const real32 c = s[0];
@@ -104,10 +104,10 @@ void RefBayerInterpolateGreen32(const real32* sPtr, const real32* dRPtr, const r
                                 const real32* dDPtr, const real32* dVPtr,
                                 const real32* spreadHPtr, const real32* spreadVPtr, real32 a,
                                 real32 b, real32 c, real32 d, int32 sRowStep, int32 bRowStep,
-                                real32* greenPtr, real32* ambiguityPtr, uint32 rows, uint32 cols,
-                                uint32 phase)
+                                real32* greenPtr, real32* ambiguityPtr, int32 rows, uint32 cols,
+                                int32 phase)
 {
-    if (rows == 0 || cols == 0)
+    if (rows <= 0 || cols == 0)
         return;
 
     // Per-call set-up, shared by every site.
@@ -120,7 +120,7 @@ void RefBayerInterpolateGreen32(const real32* sPtr, const real32* dRPtr, const r
     const ptrdiff_t ss = sRowStep;
     const ptrdiff_t bs = bRowStep;
 
-    for (uint32 row = 0; row < rows; row++)
+    for (int32 row = 0; row < rows; row++)
     {
         const ptrdiff_t sOff = (ptrdiff_t)row * ss;
         const ptrdiff_t bOff = (ptrdiff_t)row * bs;
@@ -130,7 +130,7 @@ void RefBayerInterpolateGreen32(const real32* sPtr, const real32* dRPtr, const r
 
         CopyRow(S, green, cols);
 
-        for (uint32 k = (phase + row) & 1; k < cols; k += 2)
+        for (uint32 k = (uint32)(phase + row) & 1; k < cols; k += 2)
         {
             const real32* s = S + k;
             const real32* dR = dRPtr + bOff + k;
@@ -212,12 +212,12 @@ void RefBayerInterpolateGreen32(const real32* sPtr, const real32* dRPtr, const r
 }
 
 void RefBayerInterpolateColors32(const real32* sPtr, const real32* gPtr, int32 sRowStep,
-                                 int32 bRowStep, real32* ownPtr, real32* otherPtr, uint32 count,
-                                 uint32 phase)
+                                 int32 bRowStep, real32* ownPtr, real32* otherPtr, int32 count,
+                                 int32 phase)
 {
     const ptrdiff_t ss = sRowStep;
     const ptrdiff_t bs = bRowStep;
-    for (uint32 k = 0; k < count; k++)
+    for (int32 k = 0; k < count; k++)
     {
         const real32* s = sPtr + k;
         const real32* g = gPtr + k;
@@ -278,7 +278,7 @@ inline void SameColourGradients(const real32* q, ptrdiff_t rs, real32 e[4])
 
 void RefBayerRefineNonGreen32(const real32* xPtr, const real32* gPtr, const real32* yPtr,
                               const real32* wPtr, int32 bRowStep, real32* xOutPtr,
-                              real32* gOutPtr, real32* yOutPtr, uint32 count, uint32 phase,
+                              real32* gOutPtr, real32* yOutPtr, uint32 count, int32 phase,
                               real32 lower, real32 upper)
 {
     if (count == 0)
@@ -288,7 +288,7 @@ void RefBayerRefineNonGreen32(const real32* xPtr, const real32* gPtr, const real
     CopyRow(yPtr, yOutPtr, count);
 
     const ptrdiff_t rs = bRowStep;
-    for (uint32 k = phase & 1; k < count; k += 2)
+    for (uint32 k = (uint32)phase & 1; k < count; k += 2)
     {
         const real32 w = wPtr[k];
         if (!(w > 0.0f || w < 0.0f)) // zero or NaN: the direction was certain
@@ -307,17 +307,17 @@ void RefBayerRefineNonGreen32(const real32* xPtr, const real32* gPtr, const real
 
 void RefBayerRefineGreenSites32(const real32* aPtr, const real32* gPtr, const real32* bPtr,
                                 const real32* wPtr, real32* dAPtr, real32* dGPtr, real32* dBPtr,
-                                int32 bRowStep, uint32 count, uint32 phase, real32 lower,
+                                int32 bRowStep, int32 count, int32 phase, real32 lower,
                                 real32 upper)
 {
-    if (count == 0)
+    if (count <= 0)
         return;
-    CopyRow(aPtr, dAPtr, count);
-    CopyRow(gPtr, dGPtr, count);
-    CopyRow(bPtr, dBPtr, count);
+    CopyRow(aPtr, dAPtr, (uint32)count);
+    CopyRow(gPtr, dGPtr, (uint32)count);
+    CopyRow(bPtr, dBPtr, (uint32)count);
 
     const ptrdiff_t rs = bRowStep;
-    for (uint32 k = (phase + 1) & 1; k < count; k += 2)
+    for (int32 k = (phase + 1) & 1; k < count; k += 2)
     {
         const real32* w = wPtr + k;
         const real32 wMean = (((w[-1] + w[-rs]) + w[1]) + w[rs]) * 0.25f;

@@ -24,7 +24,7 @@
 /// row in both directions.
 void RefBayerGradients32(const real32* sPtr, int32 sRowStep, real32* dRPtr, real32* dHPtr,
                          real32* dDPtr, real32* dVPtr, real32* lapHPtr, real32* lapVPtr,
-                         uint32 count, uint32 phase);
+                         int32 count, int32 phase);
 
 /// Pass 2 (slot 5), one row: spreadH = root of the summed squared deviations
 /// of the five lapH values at columns -2..+2 from their mean (0.2 times their
@@ -44,16 +44,16 @@ void RefBayerInterpolateGreen32(const real32* sPtr, const real32* dRPtr, const r
                                 const real32* dDPtr, const real32* dVPtr,
                                 const real32* spreadHPtr, const real32* spreadVPtr, real32 a,
                                 real32 b, real32 c, real32 d, int32 sRowStep, int32 bRowStep,
-                                real32* greenPtr, real32* ambiguityPtr, uint32 rows, uint32 cols,
-                                uint32 phase);
+                                real32* greenPtr, real32* ambiguityPtr, int32 rows, uint32 cols,
+                                int32 phase);
 
 /// Pass 4 (slot 7), one row: the row's own non-green colour and the other one
 /// at every site, from colour differences to the full green plane. At
 /// non-green sites the own colour is the mosaic sample, passed through
 /// unclamped; every estimate is clamped.
 void RefBayerInterpolateColors32(const real32* sPtr, const real32* gPtr, int32 sRowStep,
-                                 int32 bRowStep, real32* ownPtr, real32* otherPtr, uint32 count,
-                                 uint32 phase);
+                                 int32 bRowStep, real32* ownPtr, real32* otherPtr, int32 count,
+                                 int32 phase);
 
 /// Pass 5 (slot 8), one row: copies X, G and Y to the outputs, then at
 /// non-green sites with a non-zero ambiguity W (NaN counts as zero) pulls G
@@ -61,7 +61,7 @@ void RefBayerInterpolateColors32(const real32* sPtr, const real32* gPtr, int32 s
 /// at most U up and L down, by the fraction W.
 void RefBayerRefineNonGreen32(const real32* xPtr, const real32* gPtr, const real32* yPtr,
                               const real32* wPtr, int32 bRowStep, real32* xOutPtr,
-                              real32* gOutPtr, real32* yOutPtr, uint32 count, uint32 phase,
+                              real32* gOutPtr, real32* yOutPtr, uint32 count, int32 phase,
                               real32 lower, real32 upper);
 
 /// Pass 6 (slot 9), one row: copies A, G and B to the destination rows, then
@@ -69,5 +69,5 @@ void RefBayerRefineNonGreen32(const real32* xPtr, const real32* gPtr, const real
 /// and B the same way. Only bRowStep is used to reach neighbours.
 void RefBayerRefineGreenSites32(const real32* aPtr, const real32* gPtr, const real32* bPtr,
                                 const real32* wPtr, real32* dAPtr, real32* dGPtr, real32* dBPtr,
-                                int32 bRowStep, uint32 count, uint32 phase, real32 lower,
+                                int32 bRowStep, int32 count, int32 phase, real32 lower,
                                 real32 upper);

@@ -38,7 +38,7 @@ inline uint16 ApplyGain(uint16 v, uint32 gain, uint32 half, uint32 shift, bool c
 
 void RefBayerHotPixel16(const uint16* sPtr0, const uint16* sPtr1, const uint16* sPtr2,
                         const uint16* sPtr3, const uint16* sPtr4, uint16* dPtr, uint32 count,
-                        uint32 phase, uint16 bright, uint16 dark)
+                        int32 phase, uint16 bright, uint16 dark)
 {
     if (count == 0)
         return;
@@ -55,7 +55,7 @@ void RefBayerHotPixel16(const uint16* sPtr0, const uint16* sPtr1, const uint16* 
 
         int32 n8[8];
         int32 n4[4];
-        if (((phase + k) & 1) != 0)
+        if ((((uint32)phase + k) & 1) != 0)
         {
             n4[0] = R(-1, -1); n4[1] = R(-1, 1); n4[2] = R(1, -1); n4[3] = R(1, 1);
             n8[0] = n4[0]; n8[1] = n4[1]; n8[2] = n4[2]; n8[3] = n4[3];

@@ -16,7 +16,7 @@
 /// must not overlap the source rows.
 void RefBayerHotPixel16(const uint16* sPtr0, const uint16* sPtr1, const uint16* sPtr2,
                         const uint16* sPtr3, const uint16* sPtr4, uint16* dPtr, uint32 count,
-                        uint32 phase, uint16 bright, uint16 dark);
+                        int32 phase, uint16 bright, uint16 dark);
 
 /// In place: row[i] = (row[i] * gain + 2^(shift-1)) >> shift in wrapping
 /// unsigned 32-bit arithmetic, gain alternating between gainEven (even i)

@@ -22,15 +22,15 @@ inline uint32 FirstGreen(uint32 phase, int32 row) { return (phase + (uint32)row 
 
 } // namespace
 
-void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, int32 cols,
-                               int32 sRowStep, int32 dRowStep, uint32 phase, uint32 rowKind)
+void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
+                               int32 sRowStep, int32 dRowStep, uint32 phase, int32 rowKind)
 {
     for (int32 row = 0; row < rows; row++)
     {
         const real32* s = sPtr + (ptrdiff_t)row * sRowStep;
         real32* d = dPtr + (ptrdiff_t)row * dRowStep;
-        const bool evenRow = ((rowKind ^ (uint32)row) & 1) != 0;
-        for (int32 k = (int32)FirstGreen(phase, row); k < cols; k += 2)
+        const bool evenRow = (((uint32)rowKind ^ (uint32)row) & 1) != 0;
+        for (uint32 k = FirstGreen((uint32)phase, row); k < cols; k += 2)
         {
             const real32 d4 = Diagonal4(s + k, sRowStep);
             d[k] = evenRow ? d4 * 0.25f - s[k] : d4 * (-0.25f) + s[k];
@@ -38,8 +38,8 @@ void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, int
     }
 }
 
-void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, int32 cols,
-                                 int32 sRowStep, int32 dRowStep, int32 radius,
+void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
+                                 int32 sRowStep, int32 dRowStep, uint32 radius,
                                  const real32* weights, uint32 phase)
 {
     const ptrdiff_t rs = sRowStep;
@@ -47,11 +47,11 @@ void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, i
     {
         const real32* s = sPtr + (ptrdiff_t)row * rs;
         real32* d = dPtr + (ptrdiff_t)row * dRowStep;
-        for (int32 k = (int32)FirstGreen(phase, row); k < cols; k += 2)
+        for (uint32 k = FirstGreen((uint32)phase, row); k < cols; k += 2)
         {
             const real32* c = s + k;
             real32 out = weights[0] * c[0];
-            for (int32 t = 1; t <= radius; t++)
+            for (uint32 t = 1; t <= radius; t++)
             {
                 const ptrdiff_t off = (ptrdiff_t)t * rs + t;
                 out = out + (c[-off] + c[off]) * weights[t];
@@ -61,8 +61,8 @@ void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, i
     }
 }
 
-void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, int32 cols,
-                             int32 sRowStep, int32 dRowStep, int32 radius, const real32* weights,
+void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
+                             int32 sRowStep, int32 dRowStep, uint32 radius, const real32* weights,
                              uint32 phase)
 {
     const ptrdiff_t rs = sRowStep;
@@ -70,11 +70,11 @@ void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, int32
     {
         const real32* s = sPtr + (ptrdiff_t)row * rs;
         real32* d = dPtr + (ptrdiff_t)row * dRowStep;
-        for (int32 k = (int32)FirstGreen(phase, row); k < cols; k += 2)
+        for (uint32 k = FirstGreen((uint32)phase, row); k < cols; k += 2)
         {
             const real32* c = s + k;
             real32 f = weights[0] * c[0];
-            for (int32 t = 1; t <= radius; t++)
+            for (uint32 t = 1; t <= radius; t++)
             {
                 const ptrdiff_t off = (ptrdiff_t)t * rs - t;
                 f = f + (c[-off] + c[off]) * weights[t];
@@ -85,20 +85,20 @@ void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, int32
 }
 
 void RefGreenSplitCorrect32(const real32* sPtr, const real32* diffPtr, real32* dPtr, int32 rows,
-                            int32 cols, int32 sRowStep, real32 evenLower, real32 evenUpper,
+                            uint32 cols, int32 sRowStep, real32 evenLower, real32 evenUpper,
                             real32 oddLower, real32 oddUpper, int32 diffRowStep, int32 dRowStep,
-                            uint32 phase, uint32 rowKind)
+                            int32 phase, int32 rowKind)
 {
     for (int32 row = 0; row < rows; row++)
     {
         const real32* s = sPtr + (ptrdiff_t)row * sRowStep;
         const real32* r = diffPtr + (ptrdiff_t)row * diffRowStep;
         real32* d = dPtr + (ptrdiff_t)row * dRowStep;
-        const bool evenRow = ((rowKind ^ (uint32)row) & 1) != 0;
+        const bool evenRow = (((uint32)rowKind ^ (uint32)row) & 1) != 0;
         const real32 a = evenRow ? -0.5f : 0.5f;
         const real32 lower = evenRow ? evenLower : oddLower;
         const real32 upper = evenRow ? evenUpper : oddUpper;
-        for (int32 k = (int32)FirstGreen(phase, row); k < cols; k += 2)
+        for (uint32 k = FirstGreen((uint32)phase, row); k < cols; k += 2)
         {
             const real32 D = s[k];
             real32 c = ((D * (-0.5f)) + r[k] * a) + Diagonal4(s + k, sRowStep) * 0.125f;

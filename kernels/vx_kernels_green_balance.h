@@ -21,20 +21,20 @@
 /// Pass 1 (slot 12): the green split at each green site, D4/4 - C on rows of
 /// kind 1 and C - D4/4 on rows of kind 0, with D4 the sum of the four
 /// diagonal neighbours. The output must not overlap the mosaic.
-void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, int32 cols,
-                               int32 sRowStep, int32 dRowStep, uint32 phase, uint32 rowKind);
+void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
+                               int32 sRowStep, int32 dRowStep, uint32 phase, int32 rowKind);
 
 /// Pass 2 (slot 13): weighted sum of the input along the falling diagonal,
 /// radius + 1 weights w(0)..w(radius). The output must not overlap the input.
-void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, int32 cols,
-                                 int32 sRowStep, int32 dRowStep, int32 radius,
+void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
+                                 int32 sRowStep, int32 dRowStep, uint32 radius,
                                  const real32* weights, uint32 phase);
 
 /// Pass 3 (slot 14): subtracts from the output (read and written in place)
 /// the weighted sum of the input along the rising diagonal. The output must
 /// not overlap the input.
-void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, int32 cols,
-                             int32 sRowStep, int32 dRowStep, int32 radius, const real32* weights,
+void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
+                             int32 sRowStep, int32 dRowStep, uint32 radius, const real32* weights,
                              uint32 phase);
 
 /// Pass 4 (slot 15): each green becomes clamp(D + c, 0, 1) with
@@ -43,6 +43,6 @@ void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, int32
 /// a NaN c takes the upper bound). Non-green destination samples are not
 /// written.
 void RefGreenSplitCorrect32(const real32* sPtr, const real32* diffPtr, real32* dPtr, int32 rows,
-                            int32 cols, int32 sRowStep, real32 evenLower, real32 evenUpper,
+                            uint32 cols, int32 sRowStep, real32 evenLower, real32 evenUpper,
                             real32 oddLower, real32 oddUpper, int32 diffRowStep, int32 dRowStep,
-                            uint32 phase, uint32 rowKind);
+                            int32 phase, int32 rowKind);

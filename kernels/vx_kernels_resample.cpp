@@ -184,11 +184,10 @@ void RefTransposeBlock16(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 c
     gDNGSuite.CopyArea16(sPtr, dPtr, 1, cols, rows, 0, 1, sRowStep, 0, dRowStep, 1);
 }
 
-void RefTransposeBlock32(const real32* sPtr, real32* dPtr, uint32 rows, uint32 cols,
+void RefTransposeBlock32(const uint32* sPtr, uint32* dPtr, uint32 rows, uint32 cols,
                          int32 sRowStep, int32 dRowStep)
 {
-    gDNGSuite.CopyArea32(reinterpret_cast<const uint32*>(sPtr), reinterpret_cast<uint32*>(dPtr),
-                         1, cols, rows, 0, 1, sRowStep, 0, dRowStep, 1);
+    gDNGSuite.CopyArea32(sPtr, dPtr, 1, cols, rows, 0, 1, sRowStep, 0, dRowStep, 1);
 }
 
 void RefNearestResampleRows16(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols,

@@ -55,8 +55,9 @@ void RefVResampleRow32(const real32* sPtr, real32* dPtr, uint32 cols, int32 sRow
 void RefTransposeBlock16(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols,
                          int32 sRowStep, int32 dRowStep);
 
-/// 32-bit counterpart, through the live 32-bit area copy (bit patterns).
-void RefTransposeBlock32(const real32* sPtr, real32* dPtr, uint32 rows, uint32 cols,
+/// 32-bit counterpart (float or integer bit patterns), through the live
+/// 32-bit area copy.
+void RefTransposeBlock32(const uint32* sPtr, uint32* dPtr, uint32 rows, uint32 cols,
                          int32 sRowStep, int32 dRowStep);
 
 /// Nearest-neighbour rows: output j takes the source sample at index

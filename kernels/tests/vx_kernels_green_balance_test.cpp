@@ -188,9 +188,9 @@ TEST(GreenBalance, DiagonalFiltersFollowTheirDiagonals)
         }
     }
 
-    // Radius 0 (or less): the centre times w(0).
+    // Radius 0: the centre times w(0).
     std::fill(out.begin(), out.end(), -1.0f);
-    RefGreenSplitBlurDiagonal32(&in[o], &out[o], 7, 7, n, n, -2, kWeights, 1);
+    RefGreenSplitBlurDiagonal32(&in[o], &out[o], 7, 7, n, n, 0, kWeights, 1);
     EXPECT_EQ(out[c * n + c], kWeights[0]);
     EXPECT_EQ(out[(c + 1) * n + c + 1], 0.0f);
 }
