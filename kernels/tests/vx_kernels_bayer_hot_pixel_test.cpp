@@ -1,5 +1,7 @@
 #include "kernels/vx_kernels_bayer_hot_pixel.h"
 
+#include "kernels/vx_kernel_suite.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,11 +17,14 @@ struct Window
     std::vector<uint16> v;
     Window(int count_, uint16 fill) : count(count_), stride(count_ + 4), v(5 * (count_ + 4), fill) {}
     uint16& at(int dy, int k) { return v[(size_t)(dy + 2) * stride + 2 + k]; } // dy -2..2, k -2..count+1
-    std::vector<uint16> Run(uint32 phase, uint16 bright, uint16 dark)
+    std::vector<uint16> Run(int32 phase, uint16 bright, uint16 dark)
     {
-        std::vector<uint16> out(count, 0xBEEF);
+        std::vector<uint16> out(count, 0xBEEF), viaTable(count, 0xBEEF);
         RefBayerHotPixel16(&at(-2, 0), &at(-1, 0), &at(0, 0), &at(1, 0), &at(2, 0), out.data(),
                            count, phase, bright, dark);
+        gVXKernelSuite.BayerHotPixel16(&at(-2, 0), &at(-1, 0), &at(0, 0), &at(1, 0), &at(2, 0),
+                                       viaTable.data(), count, phase, bright, dark);
+        EXPECT_EQ(out, viaTable);
         return out;
     }
 };
@@ -34,7 +39,7 @@ struct HotCase
 {
     const char* name;
     uint16 flat;
-    uint32 phase;           // phase of the row's first sample; the centre is sample 7
+    int32 phase;            // phase of the row's first sample; the centre is sample 7
     std::vector<Spot> spots; // relative to the centre
     uint16 bright, dark;
     uint16 want; // centre result
@@ -106,7 +111,7 @@ TEST(BayerHotPixelBlock, BrightTwoByTwoBlockStays)
     for (int dy = 0; dy < 2; dy++)
         for (int dx = 0; dx < 2; dx++)
             w.at(dy, 7 + dx) = 12000;
-    for (uint32 phase : {0u, 1u})
+    for (int32 phase : {0, 1})
     {
         const std::vector<uint16> out = w.Run(phase, 8000, 6000);
         EXPECT_EQ(out[7], 12000);
@@ -148,15 +153,15 @@ TEST_P(BayerRowGain, BothKernels)
         uint16* row = &buf[1]; // not aligned to the buffer's start
         for (uint32 i = 0; i < count; i++)
             row[i] = k.in;
-        RefBayerRowGain16(row, k.gain, 1u << k.shift, count, k.shift, k.clip);
+        gVXKernelSuite.BayerRowGain16(row, k.gain, 1u << k.shift, count, k.shift, k.clip);
         for (uint32 i = 0; i < count; i++)
             EXPECT_EQ(row[i], (i & 1) ? k.in : k.want) << i;
         EXPECT_EQ(buf[0], 0x5A5A);
         EXPECT_EQ(buf[count + 1], 0x5A5A);
 
         std::vector<uint16> a(count, k.in), b(count, k.in);
-        RefBayerRowPairGain16(a.data(), b.data(), 1u << k.shift, k.gain, count, k.shift,
-                              k.clip ? 1 : 0);
+        (count == 15 ? RefBayerRowPairGain16 : gVXKernelSuite.BayerRowPairGain16)(
+            a.data(), b.data(), 1u << k.shift, k.gain, count, k.shift, k.clip ? 1 : 0);
         for (uint32 i = 0; i < count; i++)
         {
             EXPECT_EQ(a[i], k.in);

@@ -1,5 +1,7 @@
 #include "kernels/vx_kernels_bayer.h"
 
+#include "kernels/vx_kernel_suite.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,14 @@ struct DemosaicProcs
 const DemosaicProcs kPortable = {RefBayerGradients32,         RefBayerActivity32,
                                  RefBayerInterpolateGreen32,  RefBayerInterpolateColors32,
                                  RefBayerRefineNonGreen32,    RefBayerRefineGreenSites32};
+
+// The same passes as the stage reaches them, through the kernel table.
+DemosaicProcs TableProcs()
+{
+    return {gVXKernelSuite.BayerGradients32,        gVXKernelSuite.BayerActivity32,
+            gVXKernelSuite.BayerInterpolateGreen32, gVXKernelSuite.BayerInterpolateColors32,
+            gVXKernelSuite.BayerRefineNonGreen32,   gVXKernelSuite.BayerRefineGreenSites32};
+}
 
 struct StageParams
 {
@@ -416,18 +426,22 @@ TEST_P(BayerDemosaicWhole, RandomMosaicMatchesDoublePrecisionReference)
     FillTestMosaic(m, 1234u + (unsigned)(k.w * 7 + k.h));
 
     const StageParams p = ParamsFor(k.s, k.noRefinement);
-    const Rgb got = RunStage(m, p);
     const Rgb want = ReferenceDemosaic(m, p);
-    ASSERT_EQ(got.w, want.w);
-    ASSERT_EQ(got.h, want.h);
-    for (int c = 0; c < 3; c++)
-        for (int y = 0; y < got.h; y++)
-            for (int x = 0; x < got.w; x++)
-            {
-                const size_t i = (size_t)y * got.w + x;
-                ASSERT_NEAR(got.plane[c][i], want.plane[c][i], 1e-5)
-                    << "plane " << c << " at " << x << "," << y;
-            }
+    for (int via = 0; via < 2; via++)
+    {
+        const Rgb got = RunStage(m, p, via ? TableProcs() : kPortable);
+        ASSERT_EQ(got.w, want.w);
+        ASSERT_EQ(got.h, want.h);
+        for (int c = 0; c < 3; c++)
+            for (int y = 0; y < got.h; y++)
+                for (int x = 0; x < got.w; x++)
+                {
+                    const size_t i = (size_t)y * got.w + x;
+                    ASSERT_NEAR(got.plane[c][i], want.plane[c][i], 1e-5)
+                        << (via ? "table" : "portable") << " plane " << c << " at " << x << ","
+                        << y;
+                }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

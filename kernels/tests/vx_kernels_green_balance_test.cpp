@@ -1,5 +1,7 @@
 #include "kernels/vx_kernels_green_balance.h"
 
+#include "kernels/vx_kernel_suite.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,7 +99,11 @@ TEST_P(GreenBalanceStage, ConstantSplitMeetsInTheMiddle)
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             s.at(y, x) = !s.green(y, x) ? 0.7f : (s.evenRow(y) ? 0.40f : 0.44f);
-    Image d = RunBalance(s, kWide);
+    const BalanceProcs table = {gVXKernelSuite.GreenSplitDifference32,
+                                gVXKernelSuite.GreenSplitBlurDiagonal32,
+                                gVXKernelSuite.GreenSplitHighPass32,
+                                gVXKernelSuite.GreenSplitCorrect32};
+    Image d = RunBalance(s, kWide, table);
     for (int y = 0; y < d.h; y++)
         for (int x = 0; x < d.w; x++)
         {

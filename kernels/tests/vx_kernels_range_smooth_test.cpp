@@ -140,10 +140,12 @@ TEST(RangeSmooth, RampKeepsItsShapeAndGradientFormAveragesItsNoise)
 TEST(RangeSmooth, GuidedIgnoresPositionsTheGuideRejects)
 {
     Rows g(1, 1, 0.5f), a(1, 1, 0.2f), b(1, 1, 0.8f);
-    // Left position: guide far, planes agree perfectly but still excluded.
+    // Left position: guide far. Plane A agrees perfectly and plane B is far
+    // too (its own weight and the guide's are both negative there): both
+    // still excluded.
     g.at(0, -1) = 0.9f;
     a.at(0, -1) = 0.2f;
-    b.at(0, -1) = 0.8f;
+    b.at(0, -1) = 0.1f;
     // Right position: guide equal; plane A differs a little, plane B far.
     a.at(0, 1) = 0.25f;
     b.at(0, 1) = 0.1f;
@@ -187,6 +189,19 @@ TEST(RangeSmooth, MosaicNeighbourhoodsFollowParity)
         {
             EXPECT_NE(d, 0.5f);
         }
+    }
+    // A plane ramp passes both neighbourhoods unchanged: the slope
+    // corrections bring every neighbour back to the centre.
+    for (uint32 phase : {0u, 1u})
+    {
+        Rows ramp(15, 2, 0.0f);
+        for (int dy = -2; dy <= 2; dy++)
+            for (int i = -2; i <= 16; i++)
+                ramp.at(dy, i) = 0.3f + 0.02f * (real32)dy + 0.03f * (real32)i;
+        real32 out[15];
+        RefMosaicGradientRangeSmooth32(ramp.centre(), out, 15, ramp.rowStep, phase, 20.0f, 1.0f);
+        for (int i = 0; i < 15; i++)
+            EXPECT_NEAR(out[i], ramp.at(0, i), 1e-6) << "phase " << phase << " at " << i;
     }
     // Clamped to [0, 1]: a centre at 1.2 among neighbours at 1.1 (amount 1).
     Rows hi(3, 2, 1.1f);

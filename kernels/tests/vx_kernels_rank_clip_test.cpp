@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Level 128: half way between the largest and the next, rounded
         // half up.
         WindowCase{"halfRank", {0, 0, 0}, {0, 3, 0}, {0, 0, 0}, 128, 2},
+        WindowCase{"halfRankLow", {3, 3, 3}, {3, 0, 3}, {3, 3, 3}, 128, 2},
         WindowCase{"halfRankNegative", {-1, -1, -1}, {-1, 0, -1}, {-1, -1, -1}, 128, 0},
         WindowCase{"negativesSortBelow", {-5, 300, -7}, {2, -32768, 4}, {1, 32767, 0}, 1024, 1},
         WindowCase{"extremes", {32767, 32767, 32767}, {32767, -32768, 32767}, {32767, 32767, 32767},

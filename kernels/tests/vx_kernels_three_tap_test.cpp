@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         DiagCase{"limited", 0.4f, 0.5f, 0.01f, 0.41f},
         // g = 0.05 <= 2 limit: g - g^2 / (4 limit) = 0.0375.
         DiagCase{"bent", 0.4f, 0.5f, 0.05f, 0.4375f},
+        // g between limit and 2 limit still bends: 0.05 - 0.0025 / 0.16.
+        DiagCase{"bentBeyondLimit", 0.4f, 0.5f, 0.04f, 0.434375f},
         DiagCase{"bentDown", 0.4f, 0.3f, 0.05f, 0.3625f},
         DiagCase{"limitedDown", 0.4f, 0.3f, 0.01f, 0.39f},
         DiagCase{"clampHigh", 0.999f, 1.2f, 0.05f, 1.0f},
