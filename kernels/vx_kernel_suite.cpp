@@ -8,12 +8,20 @@
 
 #include "dng/dng_exceptions.h"
 #include "kernels/vx_kernels_area_copy.h"
+#include "kernels/vx_kernels_bayer.h"
+#include "kernels/vx_kernels_bayer_hot_pixel.h"
 #include "kernels/vx_kernels_camera_rgb.h"
 #include "kernels/vx_kernels_convert.h"
 #include "kernels/vx_kernels_encoding.h"
+#include "kernels/vx_kernels_green_balance.h"
 #include "kernels/vx_kernels_map_table.h"
 #include "kernels/vx_kernels_matrix.h"
+#include "kernels/vx_kernels_range_smooth.h"
+#include "kernels/vx_kernels_rank_clip.h"
+#include "kernels/vx_kernels_resample.h"
+#include "kernels/vx_kernels_three_tap.h"
 #include "kernels/vx_kernels_tone16.h"
+#include "kernels/vx_kernels_wavelet.h"
 
 namespace {
 
@@ -60,20 +68,20 @@ static_assert(sizeof(vx_kernel_suite) == kVXKernelSlotCount * sizeof(void (*)())
 constinit vx_kernel_suite gVXKernelSuite = {
     .MapTable16 = &RefMapTable16,
     .MapTableS16 = &RefMapTableS16,
-    .BayerHotPixel16 = VX_PENDING(BayerHotPixel16),
+    .BayerHotPixel16 = &RefBayerHotPixel16,
     .TripletToYUV16 = VX_PENDING(TripletToYUV16),
-    .BayerGradients32 = VX_PENDING(BayerGradients32),
-    .BayerActivity32 = VX_PENDING(BayerActivity32),
-    .BayerInterpolateGreen32 = VX_PENDING(BayerInterpolateGreen32),
-    .BayerInterpolateColors32 = VX_PENDING(BayerInterpolateColors32),
-    .BayerRefineNonGreen32 = VX_PENDING(BayerRefineNonGreen32),
-    .BayerRefineGreenSites32 = VX_PENDING(BayerRefineGreenSites32),
-    .BayerRowGain16 = VX_PENDING(BayerRowGain16),
-    .BayerRowPairGain16 = VX_PENDING(BayerRowPairGain16),
-    .GreenSplitDifference32 = VX_PENDING(GreenSplitDifference32),
-    .GreenSplitBlurDiagonal32 = VX_PENDING(GreenSplitBlurDiagonal32),
-    .GreenSplitHighPass32 = VX_PENDING(GreenSplitHighPass32),
-    .GreenSplitCorrect32 = VX_PENDING(GreenSplitCorrect32),
+    .BayerGradients32 = &RefBayerGradients32,
+    .BayerActivity32 = &RefBayerActivity32,
+    .BayerInterpolateGreen32 = &RefBayerInterpolateGreen32,
+    .BayerInterpolateColors32 = &RefBayerInterpolateColors32,
+    .BayerRefineNonGreen32 = &RefBayerRefineNonGreen32,
+    .BayerRefineGreenSites32 = &RefBayerRefineGreenSites32,
+    .BayerRowGain16 = &RefBayerRowGain16,
+    .BayerRowPairGain16 = &RefBayerRowPairGain16,
+    .GreenSplitDifference32 = &RefGreenSplitDifference32,
+    .GreenSplitBlurDiagonal32 = &RefGreenSplitBlurDiagonal32,
+    .GreenSplitHighPass32 = &RefGreenSplitHighPass32,
+    .GreenSplitCorrect32 = &RefGreenSplitCorrect32,
     .StaggeredHotPixel16 = VX_PENDING(StaggeredHotPixel16),
     .StaggeredInterpolatePair16 = VX_PENDING(StaggeredInterpolatePair16),
     .StaggeredDirectionalSmooth16 = VX_PENDING(StaggeredDirectionalSmooth16),
@@ -119,21 +127,21 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .BlockMean16 = VX_PENDING(BlockMean16),
     .BlockMean32 = VX_PENDING(BlockMean32),
     .Downsample2x2InPlace16 = VX_PENDING(Downsample2x2InPlace16),
-    .HResampleRowsS16 = VX_PENDING(HResampleRowsS16),
-    .VResampleRowS16 = VX_PENDING(VResampleRowS16),
-    .HResampleRows32 = VX_PENDING(HResampleRows32),
-    .VResampleRow32 = VX_PENDING(VResampleRow32),
-    .NearestResampleRows16 = VX_PENDING(NearestResampleRows16),
+    .HResampleRowsS16 = &RefHResampleRowsS16,
+    .VResampleRowS16 = &RefVResampleRowS16,
+    .HResampleRows32 = &RefHResampleRows32,
+    .VResampleRow32 = &RefVResampleRow32,
+    .NearestResampleRows16 = &RefNearestResampleRows16,
     .Interleave3Planes8 = &RefInterleave3Planes8,
     .Interleave3Planes16 = &RefInterleave3Planes16,
     .Interleave4Planes16 = &RefInterleave4Planes16,
     .Deinterleave3Planes8 = &RefDeinterleave3Planes8,
     .Deinterleave3Planes16 = &RefDeinterleave3Planes16,
-    .TransposeBlock16 = VX_PENDING(TransposeBlock16),
-    .TransposeBlock32 = VX_PENDING(TransposeBlock32),
+    .TransposeBlock16 = &RefTransposeBlock16,
+    .TransposeBlock32 = &RefTransposeBlock32,
     .RGBToGrayS16 = &RefRGBToGrayS16,
-    .HResamplePlanesS16 = VX_PENDING(HResamplePlanesS16),
-    .HResamplePlanes32 = VX_PENDING(HResamplePlanes32),
+    .HResamplePlanesS16 = &RefHResamplePlanesS16,
+    .HResamplePlanes32 = &RefHResamplePlanes32,
     .SumBelowThreshold3Planes16 = VX_PENDING(SumBelowThreshold3Planes16),
     .SumMinWeighted3Planes16 = VX_PENDING(SumMinWeighted3Planes16),
     .SumColorWeighted3Planes16 = VX_PENDING(SumColorWeighted3Planes16),
@@ -190,19 +198,19 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .BiharmonicStep32 = VX_PENDING(BiharmonicStep32),
     .HarmonicStepMasked32 = VX_PENDING(HarmonicStepMasked32),
     .BiharmonicStepMasked32 = VX_PENDING(BiharmonicStepMasked32),
-    .RangeSmooth32 = VX_PENDING(RangeSmooth32),
-    .GuidedRangeSmooth32 = VX_PENDING(GuidedRangeSmooth32),
-    .GradientRangeSmooth32 = VX_PENDING(GradientRangeSmooth32),
-    .MosaicGradientRangeSmooth32 = VX_PENDING(MosaicGradientRangeSmooth32),
-    .WaveletForwardRows32 = VX_PENDING(WaveletForwardRows32),
-    .WaveletForwardColumns32 = VX_PENDING(WaveletForwardColumns32),
-    .WaveletInverseColumns32 = VX_PENDING(WaveletInverseColumns32),
-    .WaveletInverseRows32 = VX_PENDING(WaveletInverseRows32),
-    .RankClipS16 = VX_PENDING(RankClipS16),
-    .RankClip32 = VX_PENDING(RankClip32),
-    .MosaicDiagonalSmooth32 = VX_PENDING(MosaicDiagonalSmooth32),
-    .Blur3Horizontal32 = VX_PENDING(Blur3Horizontal32),
-    .Blur3Vertical32 = VX_PENDING(Blur3Vertical32),
+    .RangeSmooth32 = &RefRangeSmooth32,
+    .GuidedRangeSmooth32 = &RefGuidedRangeSmooth32,
+    .GradientRangeSmooth32 = &RefGradientRangeSmooth32,
+    .MosaicGradientRangeSmooth32 = &RefMosaicGradientRangeSmooth32,
+    .WaveletForwardRows32 = &RefWaveletForwardRows32,
+    .WaveletForwardColumns32 = &RefWaveletForwardColumns32,
+    .WaveletInverseColumns32 = &RefWaveletInverseColumns32,
+    .WaveletInverseRows32 = &RefWaveletInverseRows32,
+    .RankClipS16 = &RefRankClipS16,
+    .RankClip32 = &RefRankClip32,
+    .MosaicDiagonalSmooth32 = &RefMosaicDiagonalSmooth32,
+    .Blur3Horizontal32 = &RefBlur3Horizontal32,
+    .Blur3Vertical32 = &RefBlur3Vertical32,
     .RGBToLumaS16 = VX_PENDING(RGBToLumaS16),
     .RGBToLuma32 = VX_PENDING(RGBToLuma32),
     .LocalContrastS16 = VX_PENDING(LocalContrastS16),

@@ -231,30 +231,31 @@ typedef void(Downsample2x2InPlace16Proc)(uint16* data, uint32 inRows, uint32 inC
                                          uint32 outRows, uint32 outCols, uint32 planes,
                                          int32 rowStep, int32 planeStep);
 
-// 61 to 65, 71, 72, 74, 75: resampling.
+// 61 to 65, 71, 72, 74, 75: resampling. Positions and limits are 32.32
+// fixed-point numbers, so they take 64 bits.
 typedef void(HResampleRowsS16Proc)(const int16* src, int16* dst, uint32 rows, uint32 cols,
-                                   int32 srcRowStep, int32 dstRowStep, int32 start, int32 step,
-                                   int32 lower, int32 upper, const int16* weights, uint32 taps,
+                                   int32 srcRowStep, int32 dstRowStep, int64 start, int64 step,
+                                   int64 lower, int64 upper, const int16* weights, uint32 taps,
                                    int32 weightStep);
 typedef void(HResampleRows32Proc)(const real32* src, real32* dst, uint32 rows, uint32 cols,
-                                  int32 srcRowStep, int32 dstRowStep, int32 start, int32 step,
-                                  int32 lower, int32 upper, const real32* weights, uint32 taps,
+                                  int32 srcRowStep, int32 dstRowStep, int64 start, int64 step,
+                                  int64 lower, int64 upper, const real32* weights, uint32 taps,
                                   int32 weightStep);
 typedef void(HResamplePlanesS16Proc)(const int16* src, int16* dst, uint32 cols, uint32 planes,
-                                     int32 srcPlaneStep, int32 dstPlaneStep, int32 start,
-                                     int32 step, int32 lower, int32 upper, const int16* weights,
+                                     int32 srcPlaneStep, int32 dstPlaneStep, int64 start,
+                                     int64 step, int64 lower, int64 upper, const int16* weights,
                                      uint32 taps, int32 weightStep);
 typedef void(HResamplePlanes32Proc)(const real32* src, real32* dst, uint32 cols, uint32 planes,
-                                    int32 srcPlaneStep, int32 dstPlaneStep, int32 start,
-                                    int32 step, int32 lower, int32 upper, const real32* weights,
+                                    int32 srcPlaneStep, int32 dstPlaneStep, int64 start,
+                                    int64 step, int64 lower, int64 upper, const real32* weights,
                                     uint32 taps, int32 weightStep);
 typedef void(VResampleRowS16Proc)(const int16* src, int16* dst, uint32 cols, int32 srcRowStep,
                                   const int16* weights, uint32 taps);
 typedef void(VResampleRow32Proc)(const real32* src, real32* dst, uint32 cols, int32 srcRowStep,
                                  const real32* weights, uint32 taps);
 typedef void(NearestResampleRows16Proc)(const uint16* src, uint16* dst, uint32 rows, uint32 cols,
-                                        int32 srcRowStep, int32 dstRowStep, int32 start,
-                                        int32 step, int32 lower, int32 upper);
+                                        int32 srcRowStep, int32 dstRowStep, int64 start,
+                                        int64 step, int64 lower, int64 upper);
 typedef void(TransposeBlock16Proc)(const uint16* src, uint16* dst, uint32 srcRows,
                                    uint32 srcCols, int32 srcRowStep, int32 dstRowStep);
 typedef void(TransposeBlock32Proc)(const uint32* src, uint32* dst, uint32 srcRows,
