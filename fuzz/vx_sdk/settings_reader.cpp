@@ -14,7 +14,7 @@
 #include "dng/dng_memory.h"
 #include "dng/dng_xmp.h"
 #include "vx_sdk/source/runtime/vx_config.h"
-#include "vx_sdk/source/settings/vx_adjust_params.h"
+#include "vx_sdk/source/settings/vx_params.h"
 #include "vx_sdk/source/settings/vx_params_io.h"
 #include "xmp/toolkit/public/include/XMP_Const.h"
 

@@ -380,7 +380,7 @@ bool vx_adjust_params::IsNeutralLookGrayMixer(const vx_look_params& look)
     {
         if (a.fValues[c] == kAdjustUnset)
             return false;
-        if (look.fSupportsAmount && a.fValues[c] != 0)
+        if (look.fHeader.fSupportsAmount && a.fValues[c] != 0)
             return false;
     }
     return true;

@@ -1,7 +1,7 @@
 // The adjustment record: construction modes, clearing, applying a partial
 // record, comparison, and the small whole-record operations.
 
-#include "vx_sdk/source/settings/vx_adjust_params.h"
+#include "vx_sdk/source/settings/vx_params.h"
 
 #include <atomic>
 #include <chrono>

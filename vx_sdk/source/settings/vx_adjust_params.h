@@ -10,6 +10,7 @@
 
 #include "dng/dng_fingerprint.h"
 #include "dng/dng_string.h"
+#include <vector>
 #include "dng/dng_types.h"
 #include "vx_sdk/source/settings/vx_later_blocks.h"
 #include "vx_sdk/source/settings/vx_settings_types.h"
@@ -232,13 +233,64 @@ private:
     void SetDefaults(uint32 mode);
 };
 
-/// The part of a look or preset record that the settings model reads: the
-/// header's amount support and the look's own adjustments.
+/// The descriptive header shared by look and preset records.
+class vx_style_header
+{
+public:
+    dng_local_string fName;
+    dng_local_string fShortName;
+    dng_local_string fSortName;
+    dng_local_string fGroup;
+    dng_string fCluster;
+    dng_fingerprint fUUID;
+    bool fSupportsAmount = true;
+    bool fSupportsColor = true;
+    bool fSupportsMonochrome = true;
+    bool fSupportsHighDynamicRange = true;
+    bool fSupportsNormalDynamicRange = true;
+    bool fSupportsSceneReferred = true;
+    bool fSupportsOutputReferred = true;
+    bool fRequiresRGBTables = false;
+    bool fShowInPresets = true;
+    bool fShowInQuickActions = false;
+    dng_string fCameraModelRestriction;
+    dng_string fCopyright;
+    dng_string fContactInfo;
+    dng_local_string fDescription;
+
+    bool operator==(const vx_style_header& o) const;
+    bool operator!=(const vx_style_header& o) const { return !(*this == o); }
+};
+
+/// A look (creative profile): its header, its own adjustments and whether
+/// its tables come from the stored style list.
 class vx_look_params
 {
 public:
-    bool fSupportsAmount = false;
+    vx_style_header fHeader;
     vx_adjust_params fAdjust{0};
+    uint8 fResolveFromList = 0;
+
+    void SetResolveFromList(bool value) { fResolveFromList = value ? 1 : 0; }
+
+    bool operator==(const vx_look_params& o) const;
+    bool operator!=(const vx_look_params& o) const { return !(*this == o); }
+};
+
+/// A preset: its header, its adjustments, its own look and the as-shot
+/// white it was saved with.
+class vx_preset_params
+{
+public:
+    vx_style_header fHeader;
+    vx_adjust_params fAdjust{0};
+    std::shared_ptr<const vx_look_params> fLook;
+    real64 fLookAmount = 1.0;
+    uint8 fAsShot = 0;
+    int32 fAsShotTemperature = kAdjustUnset;
+    int32 fAsShotTint = kAdjustUnset;
+
+    bool operator==(const vx_preset_params& o) const;
 };
 
 /// Whether a camera-profile name (after a "Group: " prefix) is one of the
@@ -248,38 +300,6 @@ bool IsMonochromeProfileName(const dng_string& name);
 /// The next grain seed of the process: consecutive non-zero values, the
 /// first derived from a digest of the current time.
 int32 NextGrainSeed();
-
-// ---------------------------------------------------------------------------
-// Process versions and settings-format version.
-
-class vx_params
-{
-public:
-    static uint32 CurrentProcessVersion(uint32& version);
-    static void SetCurrent(uint32& version);
-    static bool IsCurrent(uint32 version);
-    static bool IsCurrentOrNewer(uint32 version);
-    static bool IsSupportedProcessVersion(uint32 version);
-    static uint32 MakeSupportedVersion(uint32 version);
-    static void SupportedVersionOrSame(uint32& out, uint32 version, bool makeSupported);
-    static std::vector<uint32> SupportedProcessVersions();
-    static uint32 ProcessGeneration(uint32 version);
-    static void SetProcessGeneration(uint32& version, uint32 generation);
-    static uint32 ProcessVersionYear(uint32 version);
-    static void SetProcessVersionFromYear(uint32& version, uint32 year);
-    static void CheckInternalTable();
-    static bool ReadProcessVersion(uint32& version, const vx_params_reader& reader, bool setWhenMissing,
-                                   bool makeSupported);
-    static void WriteProcessVersion(uint32 version, vx_params_writer& writer);
-    static uint32 GuessProcessVersionFromKeys(const vx_params_reader& reader);
-    static void PrintProcessVersion(uint32 version, dng_md5_printer& printer);
-    static uint32 ParseVersionText(const char* text);
-    static uint32 CurrentSettingsVersion() { return 0x12000000; }
-    static void WriteSettingsVersion(vx_params_writer& writer, const char* key);
-
-    /// True as soon as the reader holds any adjustment key.
-    static bool HasAdjustKeys(const vx_params_reader& reader);
-};
 
 // ---------------------------------------------------------------------------
 // White-balance operations on the block of a record.

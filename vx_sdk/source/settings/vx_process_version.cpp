@@ -9,7 +9,7 @@
 #include "dng/dng_string.h"
 #include "vx_sdk/source/runtime/vx_config.h"
 #include "vx_sdk/source/runtime/vx_utils.h"
-#include "vx_sdk/source/settings/vx_adjust_params.h"
+#include "vx_sdk/source/settings/vx_params.h"
 #include "vx_sdk/source/settings/vx_params_io.h"
 
 static const uint32 kSupported[6] = {kPV_5_0, kPV_5_7, kPV_6_7, kPV_10_0, kPV_11_0, kPV_15_4};

@@ -13,7 +13,7 @@
 #include "dng/dng_xmp.h"
 #include "vx_sdk/source/runtime/vx_config.h"
 #include "vx_sdk/source/runtime/vx_white_balance.h"
-#include "vx_sdk/source/settings/vx_adjust_params.h"
+#include "vx_sdk/source/settings/vx_params.h"
 #include "vx_sdk/source/settings/vx_params_io.h"
 
 namespace {
