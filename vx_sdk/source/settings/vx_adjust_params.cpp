@@ -596,3 +596,86 @@ void vx_adjust_params::SetDepthMapSourceKind(uint32 kind)
     copy->fKind = kind;
     fDepthMapInfo = copy;
 }
+
+void vx_adjust_params::NewDepthMapInfo(bool keepKind)
+{
+    const uint32 kind = keepKind ? DepthMapInfo().fKind : 0;
+    fDepthMapInfo = std::make_shared<const vx_depth_map_info>(kind);
+}
+
+void vx_adjust_params::ResetDepthMapInfo()
+{
+    fLensBlur.Reset();
+    fCorrections[1] = vx_local_correction_list();
+    fCorrections[1].fPresent = true;
+    fDepthMapInfo = std::make_shared<const vx_depth_map_info>(0);
+}
+
+bool vx_adjust_params::HasUsableDepthMap() const
+{
+    const vx_depth_map_info& info = DepthMapInfo();
+    return fLensBlur.fActive && info.fTables[vx_depth_map_info::kRawDepth].IsPresent() &&
+           info.fTables[vx_depth_map_info::kHighlightGuide].IsPresent();
+}
+
+bool vx_adjust_params::LensBlurActive(bool requireAmount) const
+{
+    return fLensBlur.fActive && (!requireAmount || fLensBlur.fAmount > 0.0);
+}
+
+void vx_adjust_params::CopyLensBlur(const vx_adjust_params& source, bool shareDepth,
+                                    bool copyDepthCorrections)
+{
+    if (source.fLensBlur.fGiven)
+        fLensBlur = source.fLensBlur;
+    if (shareDepth)
+        fDepthMapInfo = source.fDepthMapInfo;
+    if (copyDepthCorrections && source.fCorrections[1].fPresent)
+        fCorrections[1] = source.fCorrections[1];
+}
+
+void vx_adjust_params::ClearLensBlur()
+{
+    fLensBlur.Reset();
+    fLensBlur.fGiven = false;
+    fCorrections[1].fPresent = false;
+}
+
+bool vx_adjust_params::UsesDepth() const
+{
+    // Mask groups hold no corrections yet, so none of them needs depth.
+    return fLensBlur.fActive;
+}
+
+bool vx_adjust_params::DepthFocusReady() const
+{
+    if (!LensBlurActive(true))
+        return false;
+    ThrowNotYetImplemented("DepthFocusReady: lens-blur focal data");
+}
+
+bool vx_adjust_params::ToggleHDREditMode(const vx_negative* negative)
+{
+    fValues[kAdj_HDREditMode] = fValues[kAdj_HDREditMode] == 1 ? 0 : 1;
+    UpdateFiltersForHDR(negative);
+    return fValues[kAdj_HDREditMode] == 1;
+}
+
+void vx_adjust_params::UpdateFiltersForHDR(const vx_negative* negative)
+{
+    if (!fFilterList)
+        return;
+    if (negative)
+        ThrowNotYetImplemented("UpdateFiltersForHDR: negative HDR kind and filter results");
+}
+
+void vx_adjust_params::UpdateRangeMaskMapInfo(const vx_negative*)
+{
+    ThrowNotYetImplemented("UpdateRangeMaskMapInfo: range-mask statistics of a negative");
+}
+
+void vx_adjust_params::CopyAILook(std::shared_ptr<vx_ai_look_params>& out, bool) const
+{
+    // AI-look tables arrive with their area; the copy carries the flags.
+    out = fAILook ? std::make_shared<vx_ai_look_params>(*fAILook) : std::make_shared<vx_ai_look_params>();
+}

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "dng/dng_fingerprint.h"
 #include "dng/dng_string.h"
-#include <vector>
 #include "dng/dng_types.h"
 #include "vx_sdk/source/settings/vx_later_blocks.h"
 #include "vx_sdk/source/settings/vx_settings_types.h"
@@ -202,6 +202,26 @@ public:
     const vx_depth_map_info& DepthMapInfo() const;
     uint32 DepthMapSourceKind() const { return DepthMapInfo().fKind; }
     void SetDepthMapSourceKind(uint32 kind);
+    void NewDepthMapInfo(bool keepKind);
+    void ResetDepthMapInfo();
+    bool HasUsableDepthMap() const;
+    bool LensBlurActive(bool requireAmount) const;
+    void CopyLensBlur(const vx_adjust_params& source, bool shareDepth, bool copyDepthCorrections);
+    void ClearLensBlur();
+    bool HasDepthCorrections() const { return !fCorrections[1].IsEmpty(); }
+    bool UsesDepth() const;
+    bool DepthFocusReady() const;
+
+    // ---- HDR editing, filters, range masks and the AI look.
+
+    /// Flips HDREditMode and returns the new state; filters are then
+    /// updated for the negative.
+    bool ToggleHDREditMode(const vx_negative* negative);
+    void UpdateFiltersForHDR(const vx_negative* negative);
+    void UpdateRangeMaskMapInfo(const vx_negative* negative);
+
+    /// A private copy of the AI look (a default one when there is none).
+    void CopyAILook(std::shared_ptr<vx_ai_look_params>& out, bool newTable) const;
 
     // ---- The code vocabulary.
 
@@ -329,6 +349,16 @@ void GetWhiteBalanceTempTint(const vx_white_balance& wb, const char*& name, int3
 
 bool GetIncrementalTempTint(const vx_white_balance& wb, int32& temperature, int32& tint);
 void SetIncrementalTempTint(vx_white_balance& wb, int32 temperature, int32 tint);
+
+/// Custom from reals rounded to integers (throws "Overflow in Round_int32"),
+/// relative to the negative's as-shot white: not available yet (throws
+/// dng_error_not_yet_implemented).
+void SetTempTintForNegative(vx_white_balance& wb, const vx_negative* negative, real64 temperature,
+                            real64 tint);
+
+/// Custom holding the same incremental values, now relative to D50. Needs
+/// the negative's as-shot white: throws dng_error_not_yet_implemented.
+void ConvertToIncrementalCustom(vx_white_balance& wb, const vx_negative* negative);
 
 /// Moves the block towards `other` by `amount` (without a negative).
 void BlendWhiteBalance(vx_white_balance& wb, const vx_white_balance& other,

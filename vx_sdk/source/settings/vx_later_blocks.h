@@ -14,6 +14,7 @@
 #include "dng/dng_fingerprint.h"
 #include "dng/dng_string.h"
 #include "dng/dng_types.h"
+#include "vx_sdk/source/settings/vx_depth_map_info.h"
 
 /// A block with a presence flag and (for now) never any content.
 struct vx_empty_list_block
@@ -35,9 +36,13 @@ class vx_lens_blur_params
 public:
     bool fGiven = true;
     bool fActive = false;
+    real64 fAmount = 0.0;
 
     void Reset() { *this = vx_lens_blur_params(); }
-    bool operator==(const vx_lens_blur_params& o) const { return fActive == o.fActive; }
+    bool operator==(const vx_lens_blur_params& o) const
+    {
+        return fActive == o.fActive && fAmount == o.fAmount;
+    }
 };
 
 class vx_ai_look_params
@@ -53,15 +58,6 @@ class vx_range_mask_map_info
 {
 public:
     bool operator==(const vx_range_mask_map_info&) const { return true; }
-};
-
-class vx_depth_map_info
-{
-public:
-    uint32 fKind = 0;
-
-    explicit vx_depth_map_info(uint32 kind = 0) : fKind(kind) {}
-    bool operator==(const vx_depth_map_info& o) const { return fKind == o.fKind; }
 };
 
 /// Lens-profile setup: kind 0..2 when given, 3 for "not given".

@@ -92,10 +92,7 @@ void vx_params::SetProcessVersion(uint32 version, const vx_negative* negative)
         fValues[13] = 0;
         // Correction channels 22, 23, 24 and 1 live in the correction lists,
         // which hold no corrections yet: nothing to remove.
-        fLensBlur.Reset();
-        fCorrections[1] = vx_local_correction_list();
-        fCorrections[1].fPresent = true;
-        fDepthMapInfo = std::make_shared<const vx_depth_map_info>(0);
+        ResetDepthMapInfo();
         if (target <= kPV_5_7)
         {
             for (uint32 c = 72; c <= 76; ++c)

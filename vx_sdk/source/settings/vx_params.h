@@ -54,6 +54,8 @@ public:
     /// `oneChannel`: the negative has a single colour channel.
     bool SameForRender(const vx_params& o, uint32 mode, bool oneChannel) const;
 
+    void SetFilterList(std::shared_ptr<const vx_filter_list> list) { fFilterList = std::move(list); }
+
     /// The amount stored for a look or preset: clamped to 0..2, nearest
     /// hundredth with halves away from zero.
     static real64 QuantizeAmount(real64 amount);

@@ -294,12 +294,24 @@ bool vx_xmp_params_reader::Get_lensBlur(const char* key, vx_lens_blur_params&) c
     ThrowBlockNotReady("reading lens blur settings (LensBlur)");
 }
 
-bool vx_xmp_params_reader::Get_depthMapInfo(const char* key, vx_depth_map_info&) const
+bool vx_xmp_params_reader::Get_depthMapInfo(const char* key, vx_depth_map_info& info) const
 {
     dng_abort_sniffer::SniffForAbort(fSniffer);
     if (!Exists(key))
         return false;
-    ThrowBlockNotReady("reading depth-map info (DepthMapInfo)");
+    vx_xmp_structured_reader reader(*fXMP, fNamespace, Path(key).Get(), fTableStorage);
+    reader.fSniffer = fSniffer;
+    try
+    {
+        return info.ReadFromStructure(reader);
+    }
+    catch (const dng_exception& e)
+    {
+        info = vx_depth_map_info();
+        if (e.ErrorCode() == dng_error_bad_format)
+            return false;
+        throw;
+    }
 }
 
 bool vx_xmp_params_reader::Get_aiLook(const char* key, vx_ai_look_params&) const
@@ -542,12 +554,11 @@ void vx_xmp_params_writer::Set_lensBlur(const char*, const vx_lens_blur_params& 
 
 void vx_xmp_params_writer::Set_depthMapInfo(const char* key, const vx_depth_map_info& info)
 {
-    if (info.fKind == 0)
-    {
+    // Start from nothing so that tables no longer present leave no field.
+    Remove(key);
+    vx_xmp_structured_writer writer(*fXMP, fNamespace, Path(key).Get(), fBigTableStorage);
+    if (!info.WriteToStructure(writer))
         Remove(key);
-        return;
-    }
-    ThrowNotYetImplemented("writing depth-map info (DepthMapInfo)");
 }
 
 void vx_xmp_params_writer::Set_aiLook(const char* key, const vx_ai_look_params& params)
@@ -598,6 +609,11 @@ void vx_xmp_params_writer::Set_look(const char*, const vx_look_params&)
 void vx_xmp_params_writer::Set_filters(const char*, const vx_filter_list&) {}
 
 void vx_xmp_params_writer::Set_bigTable(const char* key, const vx_big_table& table)
+{
+    Set_bigTable(key, static_cast<const dng_big_table&>(table));
+}
+
+void vx_xmp_params_writer::Set_bigTable(const char* key, const dng_big_table& table)
 {
     dng_big_table_storage defaultStorage;
     dng_big_table_storage& storage = fBigTableStorage ? *fBigTableStorage : defaultStorage;

@@ -154,6 +154,10 @@ public:
     void Set_filters(const char* key, const vx_filter_list& filters) override;
     void Set_bigTable(const char* key, const vx_big_table& table) override;
 
+    /// Any big table (image tables are not vx_big_table): its fingerprint
+    /// under the key, its text form embedded unless the storage keeps it.
+    void Set_bigTable(const char* key, const dng_big_table& table);
+
     /// Writes a string list as a bag or an ordered sequence.
     void SetStringList(const char* key, const dng_string_list& list, bool bag);
 

@@ -307,3 +307,15 @@ void WriteWhiteBalanceKeys(const vx_white_balance& wb, vx_params_writer& writer,
         writer.Remove("IncrementalTint");
     }
 }
+
+void SetTempTintForNegative(vx_white_balance&, const vx_negative*, real64 temperature, real64 tint)
+{
+    Round_int32(temperature);
+    Round_int32(tint);
+    ThrowNotYetImplemented("SetTempTintForNegative: negative as-shot white");
+}
+
+void ConvertToIncrementalCustom(vx_white_balance&, const vx_negative*)
+{
+    ThrowNotYetImplemented("ConvertToIncrementalCustom: negative as-shot white");
+}
