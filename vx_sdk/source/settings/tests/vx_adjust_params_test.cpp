@@ -228,6 +228,13 @@ TEST(AdjustRecord, ComparisonModes)
         {"legacy Exposure under 15.4",
          [](vx_adjust_params&, vx_adjust_params& b) { b.fValues[0] = 100; },
          {true, false, true, false}},
+        {"automatic legacy Exposure under 5.7",
+         [](vx_adjust_params& a, vx_adjust_params& b) {
+             a.fProcessVersion = b.fProcessVersion = 0x05070000;
+             a.fLegacyAuto[kAuto_Exposure] = b.fLegacyAuto[kAuto_Exposure] = 1;
+             b.fValues[0] = 100;
+         },
+         {true, false, false, false}},
         {"Exposure2012",
          [](vx_adjust_params&, vx_adjust_params& b) { b.fValues[7] = 100; },
          {false, false, false, false}},

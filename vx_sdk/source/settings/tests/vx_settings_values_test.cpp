@@ -123,6 +123,9 @@ TEST(ProcessVersions, Snapping)
         {0x05090000, 0x05070000}, {0x06080000, 0x06070000}, {0x09090000, 0x06070000},
         {0x0A000001, 0x0A000000}, {0x0C000000, 0x0B000000}, {0x0F030000, 0x0B000000},
         {0x0F040000, 0x0F040000}, {0x0F050000, 0x0F040000}, {0x20000000, 0x0F040000},
+        // The last value of each band.
+        {0x0506FFFF, 0x05000000}, {0x0606FFFF, 0x05070000}, {0x09FFFFFF, 0x06070000},
+        {0x0AFFFFFF, 0x0A000000}, {0x0F03FFFF, 0x0B000000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vx_params::MakeSupportedVersion(c.in), c.out) << std::hex << c.in;
