@@ -20,6 +20,7 @@ class vx_params_writer;
 class vx_look_params;
 class vx_negative;
 class dng_md5_printer;
+class dng_stream;
 
 constexpr uint32 kAdjustCodeCount = 132;
 
@@ -280,6 +281,14 @@ public:
 
     bool operator==(const vx_style_header& o) const;
     bool operator!=(const vx_style_header& o) const { return !(*this == o); }
+
+    /// Drops the "User Presets" group of user presets, the cluster of an
+    /// ungrouped record, and cuts every text to 4,096 bytes on a character
+    /// boundary. Names with translations need the runtime's local-string
+    /// clean-up, which is not available yet (dng_error_not_yet_implemented).
+    void Normalize(bool forUserPresets);
+
+    void NewUUID();
 };
 
 /// A look (creative profile): its header, its own adjustments and whether
@@ -312,6 +321,11 @@ public:
 
     bool operator==(const vx_preset_params& o) const;
 };
+
+/// The digest of a look at an amount, over the text and bytes of
+/// PrintLookDescription.
+dng_fingerprint LookDigest(const vx_look_params& look, real64 amount);
+void PrintLookDescription(const vx_look_params& look, real64 amount, dng_stream& stream);
 
 /// Whether a camera-profile name (after a "Group: " prefix) is one of the
 /// camera-matching monochrome profiles, letter case ignored.

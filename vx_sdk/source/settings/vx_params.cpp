@@ -3,7 +3,12 @@
 
 #include "vx_sdk/source/settings/vx_params.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "dng/dng_exceptions.h"
+#include "dng/dng_md5.h"
+#include "vx_sdk/source/runtime/vx_utils.h"
 #include "dng/dng_utils.h"
 #include "vx_sdk/source/runtime/vx_config.h"
 
@@ -132,4 +137,137 @@ bool vx_params::SameForRender(const vx_params& o, uint32 mode, bool oneChannel) 
     if (!LooksEqual(fLook, o.fLook) || fLookAmount != o.fLookAmount)
         return false;
     return EqualAdjustments(o, mode, fLook.get(), oneChannel);
+}
+
+namespace {
+
+constexpr uint32 kMaxHeaderText = 4096;
+
+// Cuts to at most 4,096 bytes without splitting a UTF-8 character.
+void CutText(dng_string& s)
+{
+    if (s.Length() <= kMaxHeaderText)
+        return;
+    std::string text(s.Get(), kMaxHeaderText + 1);
+    size_t cut = kMaxHeaderText;
+    while (cut > 0 && ((uint8)text[cut] & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    s.Set(text.c_str());
+}
+
+void CutLocal(dng_local_string& s)
+{
+    dng_string text = s.DefaultText();
+    CutText(text);
+    dng_local_string cut(text);
+    for (uint32 i = 0; i < s.TranslationCount(); ++i)
+    {
+        dng_string t = s.Translation(i);
+        CutText(t);
+        cut.AddTranslation(s.Language(i), t);
+    }
+    s = cut;
+}
+
+} // namespace
+
+void vx_style_header::Normalize(bool forUserPresets)
+{
+    if (forUserPresets && fGroup.DefaultText().Matches("User Presets", false))
+        fGroup.Clear();
+    if (fGroup.DefaultText().IsEmpty() && fGroup.TranslationCount() == 0)
+        fCluster.Clear();
+    for (dng_local_string* l : {&fName, &fShortName, &fSortName, &fGroup, &fDescription})
+        CutLocal(*l);
+    for (dng_string* t : {&fCluster, &fCopyright, &fContactInfo, &fCameraModelRestriction})
+        CutText(*t);
+    for (const dng_local_string* l : {&fName, &fShortName, &fSortName})
+        if (l->TranslationCount() > 0)
+            ThrowNotYetImplemented("vx_style_header::Normalize: CleanLocalString of translated names");
+}
+
+void vx_style_header::NewUUID() { NewUUIDFingerprint(fUUID); }
+
+static void PutText(dng_stream& stream, const char* text)
+{
+    stream.Put(text, (uint32)std::strlen(text));
+}
+
+void PrintLookDescription(const vx_look_params& look, real64 amount, dng_stream& stream)
+{
+    const vx_adjust_params& a = look.fAdjust;
+    char buf[128];
+    std::snprintf(buf, sizeof(buf), "LookAmount %4.2f", amount);
+    PutText(stream, buf);
+    if (!a.fCameraProfile.IsEmpty())
+    {
+        PutText(stream, "ProfileName");
+        PutText(stream, a.fCameraProfile.Get());
+        if (!a.fCameraProfileDigest.IsNull())
+        {
+            PutText(stream, "ProfileFingerprint");
+            stream.Put(a.fCameraProfileDigest.data, 16);
+        }
+    }
+    const uint8 gray = a.fFlags[kFlag_ConvertToGrayscale];
+    if (gray == 1)
+        PutText(stream, "ConvertToGrayscale");
+    else if (gray == 0)
+        PutText(stream, "NoConvertToGrayscale");
+
+    int32 t = 0, n = 0;
+    if (a.fWhiteBalance.fMode != kWB_NotGiven)
+        GetIncrementalTempTint(a.fWhiteBalance, t, n);
+    std::snprintf(buf, sizeof(buf), "WhiteBalance %d %d", (int)t, (int)n);
+    PutText(stream, buf);
+
+    for (uint32 c = 0; c < kAdjustCodeCount; ++c)
+    {
+        const int32 v = a.fValues[c];
+        if (v == kAdjustUnset || vx_adjust_params::LookSupportClass(c) == 0 ||
+            v == vx_adjust_params::AdjustDefaultValue(c, 2))
+            continue;
+        PutText(stream, vx_adjust_params::AdjustKeyName(c));
+        std::snprintf(buf, sizeof(buf), " %d", (int)v);
+        PutText(stream, buf);
+    }
+
+    const vx_tone_curve_ptr& curve = a.fToneCurve[1];
+    if (curve && curve->AllValid())
+    {
+        static const char* const kNames[4] = {"MainCurve", "RedCurve", "GreenCurve", "BlueCurve"};
+        for (uint32 l = 0; l < vx_curve::kCount; ++l)
+        {
+            const vx_tone_point_list& list = curve->fList[l];
+            if (list.IsDefault())
+                continue;
+            PutText(stream, kNames[l]);
+            for (uint32 p = 0; p < list.fCount; ++p)
+            {
+                std::snprintf(buf, sizeof(buf), "TC %d %d", (int)list.fPoints[p].fInput,
+                              (int)list.fPoints[p].fOutput);
+                PutText(stream, buf);
+            }
+        }
+    }
+
+    // Mask-group and depth corrections hold nothing yet, so they print
+    // nothing. Tables are held by their digests.
+    if (!a.fLookTableDigest.IsNull())
+        stream.Put(a.fLookTableDigest.data, 16);
+    if (!a.fRGBTableDigest.IsNull())
+    {
+        stream.Put(a.fRGBTableDigest.data, 16);
+        std::snprintf(buf, sizeof(buf), "RGB Amount %4.2f", a.fRGBTableAmount);
+        PutText(stream, buf);
+    }
+}
+
+dng_fingerprint LookDigest(const vx_look_params& look, real64 amount)
+{
+    dng_md5_printer_stream md5;
+    md5.SetSwapBytes(false);
+    PrintLookDescription(look, amount, md5);
+    return md5.Result();
 }

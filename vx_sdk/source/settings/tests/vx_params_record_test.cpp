@@ -432,3 +432,55 @@ TEST(SettingsRecord, ProcessVersionChanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LookRecords, HeaderNormalize)
+{
+    vx_style_header h;
+    h.fGroup.Set("user presets");
+    h.fCluster.Set("c");
+    vx_style_header other = h;
+    other.Normalize(false);
+    EXPECT_STREQ(other.fGroup.DefaultText().Get(), "user presets");
+    h.Normalize(true);
+    EXPECT_TRUE(h.fGroup.DefaultText().IsEmpty());
+    EXPECT_TRUE(h.fCluster.IsEmpty());
+
+    vx_style_header longer;
+    longer.fGroup.Set("User Presets 2");
+    longer.fCluster.Set("c");
+    longer.Normalize(true);
+    EXPECT_STREQ(longer.fCluster.Get(), "c");
+
+    // 4,095 ASCII bytes followed by a two-byte character: the cut may not
+    // split it, so 4,095 bytes remain.
+    std::string text(4095, 'a');
+    text += "\xC3\xA9";
+    text += std::string(900, 'b');
+    vx_style_header d;
+    d.fDescription.Set(text.c_str());
+    d.fCopyright.Set(std::string(5000, 'x').c_str());
+    d.Normalize(false);
+    EXPECT_EQ(d.fDescription.DefaultText().Length(), 4095u);
+    EXPECT_EQ(d.fCopyright.Length(), 4096u);
+
+    vx_style_header a, b;
+    b.fName.AddTranslation(dng_string("fr"), dng_string("Nom"));
+    EXPECT_NE(a, b);
+}
+
+TEST(LookRecords, LookDigest)
+{
+    vx_look_params look;
+    look.fAdjust.fValues[8] = 20; // Contrast2012
+    look.fAdjust.fValues[25] = 70; // Sharpness: not carried by looks
+    EXPECT_EQ(LookDigest(look, 0.5), LookDigest(look, 0.50001));
+    EXPECT_NE(LookDigest(look, 0.5), LookDigest(look, 0.51));
+
+    // The bytes: "LookAmount 0.50", "WhiteBalance 0 0" (white balance not
+    // given), "Contrast2012 20"; MD5 computed with Python's hashlib.
+    EXPECT_STREQ(dng_xmp::EncodeFingerprint(LookDigest(look, 0.5)).Get(), "899C117D9D2BA3037031F75A680BDFED");
+}
+
+} // namespace
