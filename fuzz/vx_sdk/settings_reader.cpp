@@ -122,6 +122,7 @@ void ReadEverything(const dng_xmp& xmp)
     LaterBlock([&] { reader.Get_retouchAreas("RetouchAreas", retouch, 0); });
     LaterBlock([&] { reader.ReadFilters("FilterList", filters); });
     LaterBlock([&] { reader.Get_depthMapInfo("DepthMapInfo", depth); });
+    Check(depth.fKind <= 2);
     (void)reader.HasFilters("FilterList");
 
     // The structured reader over whatever nesting the packet has.

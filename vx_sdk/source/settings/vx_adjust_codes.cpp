@@ -368,8 +368,9 @@ static bool IsColorGroupCode(uint32 c)
     return c == 16 || c == 17 || (c >= 43 && c <= 66) || (c >= 86 && c <= 91) || c == 128;
 }
 
-// Local corrections carry no content yet, so none of them uses grain.
-static bool CorrectionsUseGrain(const vx_adjust_params&) { return false; }
+// Whether an active local correction has a non-zero amount in a correction
+// channel. The correction lists carry no corrections yet, so none has.
+static bool HasActiveLocalCorrections(const vx_adjust_params&, uint32 /*channel*/) { return false; }
 
 bool vx_adjust_params::IsNeutralLookGrayMixer(const vx_look_params& look)
 {
@@ -472,7 +473,7 @@ bool vx_adjust_params::IsCodeInEffect(const vx_adjust_params& r, uint32 code,
         return false;
     if (code == kAdj_GrainSize || code == kAdj_GrainFrequency)
         return (v[kAdj_GrainAmount] != 0 && v[kAdj_GrainAmount] != kAdjustUnset) ||
-               CorrectionsUseGrain(r);
+               HasActiveLocalCorrections(r, 23);
     if (code >= 107 && code <= 110)
         return v[kAdj_PostCropVignetteAmount] != 0;
     if (code == 111)
