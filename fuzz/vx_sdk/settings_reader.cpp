@@ -31,8 +31,7 @@ void Check(bool ok)
 
 // Runs one read of a later-area block: absent is fine, present must say
 // "not yet implemented" and nothing else.
-template <class F>
-void LaterBlock(F read)
+template <class F> void LaterBlock(F read)
 {
     try
     {

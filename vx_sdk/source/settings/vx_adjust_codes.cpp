@@ -5,7 +5,8 @@
 #include "dng/dng_exceptions.h"
 #include "vx_sdk/source/settings/vx_adjust_params.h"
 
-namespace {
+namespace
+{
 
 enum pv_rule : uint8
 {
@@ -30,7 +31,10 @@ struct code_info
     uint8 fLook;
 };
 
-#define ROW(key, mn, mx, d1, d2, scale, group, pv, look) {key, mn, mx, d1, d2, scale, group, pv, look}
+#define ROW(key, mn, mx, d1, d2, scale, group, pv, look)                                           \
+    {                                                                                              \
+        key, mn, mx, d1, d2, scale, group, pv, look                                                \
+    }
 #define TC kFlag_EnableToneCurve
 #define ST kFlag_EnableSplitToning
 #define GM kFlag_EnableGrayscaleMix
@@ -189,7 +193,10 @@ const code_info kCodes[kAdjustCodeCount] = {
 #undef CB
 #undef NG
 
-const code_info* Info(uint32 code) { return code < kAdjustCodeCount ? &kCodes[code] : nullptr; }
+const code_info* Info(uint32 code)
+{
+    return code < kAdjustCodeCount ? &kCodes[code] : nullptr;
+}
 
 } // namespace
 
@@ -248,16 +255,24 @@ int32 vx_adjust_params::LegacyAutoIndex(uint32 code)
 {
     switch (code)
     {
-        case 0: return kAuto_Exposure;
-        case 3: return kAuto_Shadows;
-        case 4: return kAuto_Brightness;
-        case 5: return kAuto_Contrast;
-        default: return -1;
+    case 0:
+        return kAuto_Exposure;
+    case 3:
+        return kAuto_Shadows;
+    case 4:
+        return kAuto_Brightness;
+    case 5:
+        return kAuto_Contrast;
+    default:
+        return -1;
     }
 }
 
 // An unset version counts as newer than 5.7 wherever a rule asks "above 5.7".
-static bool AboveOldProcess(uint32 version) { return version == kVersionUnset || version > kPV_5_7; }
+static bool AboveOldProcess(uint32 version)
+{
+    return version == kVersionUnset || version > kPV_5_7;
+}
 
 bool vx_adjust_params::IsAutoCapableCode(uint32 code, const vx_adjust_params& record,
                                          const vx_adjust_params* modeRecord)
@@ -292,10 +307,14 @@ bool vx_adjust_params::IsCodeValidForProcess(const vx_adjust_params& record, uin
         return true;
     switch (i->fPV)
     {
-        case kPVLegacy: return v <= kPV_5_7;
-        case kPVModern: return v > kPV_5_7;
-        case kPVNever: return false;
-        default: return true;
+    case kPVLegacy:
+        return v <= kPV_5_7;
+    case kPVModern:
+        return v > kPV_5_7;
+    case kPVNever:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -320,8 +339,8 @@ void vx_adjust_params::ResetWarpCodes(vx_adjust_params& record)
 
 bool vx_adjust_params::IsRefreshSetCode(uint32 code)
 {
-    static const uint32 kSingles[] = {0,  1,  3,  7,  15, 67, 69, 71, 72, 77, 78, 93,
-                                      94, 111, 112, 121};
+    static const uint32 kSingles[] = {0,  1,  3,  7,  15, 67,  69,  71,
+                                      72, 77, 78, 93, 94, 111, 112, 121};
     for (uint32 c : kSingles)
         if (c == code)
             return true;
@@ -346,11 +365,16 @@ int32 vx_adjust_params::ExposureMaxForNegative(const vx_negative* negative)
 
 bool IsMonochromeProfileName(const dng_string& name)
 {
-    static const char* const kNames[] = {
-        "Camera MONOCHROME",    "Camera L Monochrome", "Camera Monotone",
-        "Camera Hard Monotone", "Camera Soft Monotone", "Camera ACROS",
-        "Camera BW",            "Camera LEICA Monochrome", "Camera Flat Monochrome",
-        "Camera Deep Tone Monochrome"};
+    static const char* const kNames[] = {"Camera MONOCHROME",
+                                         "Camera L Monochrome",
+                                         "Camera Monotone",
+                                         "Camera Hard Monotone",
+                                         "Camera Soft Monotone",
+                                         "Camera ACROS",
+                                         "Camera BW",
+                                         "Camera LEICA Monochrome",
+                                         "Camera Flat Monochrome",
+                                         "Camera Deep Tone Monochrome"};
     if (name.IsEmpty())
         return false;
     // A group name in front ("Group: name") does not change the profile.
@@ -370,7 +394,10 @@ static bool IsColorGroupCode(uint32 c)
 
 // Whether an active local correction has a non-zero amount in a correction
 // channel. The correction lists carry no corrections yet, so none has.
-static bool HasActiveLocalCorrections(const vx_adjust_params&, uint32 /*channel*/) { return false; }
+static bool HasActiveLocalCorrections(const vx_adjust_params&, uint32 /*channel*/)
+{
+    return false;
+}
 
 bool vx_adjust_params::IsNeutralLookGrayMixer(const vx_look_params& look)
 {
@@ -389,7 +416,10 @@ bool vx_adjust_params::IsNeutralLookGrayMixer(const vx_look_params& look)
 
 // A full monochrome look needs the look table's monochrome mark; look tables
 // are not carried by the record yet, so no look is one.
-static bool IsFullMonochromeLook(const vx_look_params&) { return false; }
+static bool IsFullMonochromeLook(const vx_look_params&)
+{
+    return false;
+}
 
 bool vx_adjust_params::IsCodeInEffect(const vx_adjust_params& r, uint32 code,
                                       const vx_look_params* look, bool ignoreColor)
@@ -484,12 +514,25 @@ bool vx_adjust_params::IsCodeInEffect(const vx_adjust_params& r, uint32 code,
     return true;
 }
 
-static const char* const kFlagKeys[kFlagCount] = {
-    "ConvertToGrayscale",     "AutoGrayscaleMix",  "AutoTone",
-    "OverrideLookVignette",   "EnableToneCurve",   "EnableSplitToning",
-    "EnableGrayscaleMix",     "EnableColorAdjustments", "EnableDetail",
-    "EnableLensCorrections",  "EnableTransform",   "EnableEffects",
-    "EnableCalibration",      "EnableRetouch",     "EnableRedEye",
-    "EnableMaskGroupBasedCorrections", "EnableDistractionRemoval"};
+static const char* const kFlagKeys[kFlagCount] = {"ConvertToGrayscale",
+                                                  "AutoGrayscaleMix",
+                                                  "AutoTone",
+                                                  "OverrideLookVignette",
+                                                  "EnableToneCurve",
+                                                  "EnableSplitToning",
+                                                  "EnableGrayscaleMix",
+                                                  "EnableColorAdjustments",
+                                                  "EnableDetail",
+                                                  "EnableLensCorrections",
+                                                  "EnableTransform",
+                                                  "EnableEffects",
+                                                  "EnableCalibration",
+                                                  "EnableRetouch",
+                                                  "EnableRedEye",
+                                                  "EnableMaskGroupBasedCorrections",
+                                                  "EnableDistractionRemoval"};
 
-const char* AdjustFlagKeyName(uint32 flag) { return flag < kFlagCount ? kFlagKeys[flag] : nullptr; }
+const char* AdjustFlagKeyName(uint32 flag)
+{
+    return flag < kFlagCount ? kFlagKeys[flag] : nullptr;
+}

@@ -15,15 +15,17 @@
 
 int32 NextGrainSeed()
 {
-    static std::atomic<uint32> next{[] {
-        const uint64 now = (uint64)std::chrono::system_clock::now().time_since_epoch().count();
-        dng_md5_printer md5;
-        md5.Process(&now, sizeof(now));
-        const dng_fingerprint& print = md5.Result();
-        uint32 seed = 0;
-        std::memcpy(&seed, print.data, sizeof(seed));
-        return seed;
-    }()};
+    static std::atomic<uint32> next{
+        []
+        {
+            const uint64 now = (uint64)std::chrono::system_clock::now().time_since_epoch().count();
+            dng_md5_printer md5;
+            md5.Process(&now, sizeof(now));
+            const dng_fingerprint& print = md5.Result();
+            uint32 seed = 0;
+            std::memcpy(&seed, print.data, sizeof(seed));
+            return seed;
+        }()};
     uint32 seed;
     do
         seed = next.fetch_add(1);
@@ -115,7 +117,8 @@ void vx_adjust_params::ResetAILook()
 
 static bool InLimits(uint32 code, int32 v)
 {
-    return v >= vx_adjust_params::AdjustMinValue(code) && v <= vx_adjust_params::AdjustMaxValue(code);
+    return v >= vx_adjust_params::AdjustMinValue(code) &&
+           v <= vx_adjust_params::AdjustMaxValue(code);
 }
 
 void vx_adjust_params::ApplyPartial(const vx_adjust_params& p)
@@ -241,9 +244,18 @@ void vx_adjust_params::ApplyPartial(const vx_adjust_params& p)
         fFilterList = p.fFilterList;
 }
 
-static bool SameTri(uint8 a, uint8 b) { return (a == 2) == (b == 2) && (a == 1) == (b == 1); }
-static bool SameOne(uint8 a, uint8 b) { return (a == 1) == (b == 1); }
-static bool SameBool(uint8 a, uint8 b) { return (a != 0) == (b != 0); }
+static bool SameTri(uint8 a, uint8 b)
+{
+    return (a == 2) == (b == 2) && (a == 1) == (b == 1);
+}
+static bool SameOne(uint8 a, uint8 b)
+{
+    return (a == 1) == (b == 1);
+}
+static bool SameBool(uint8 a, uint8 b)
+{
+    return (a != 0) == (b != 0);
+}
 
 static bool CurvesEqual(const vx_tone_curve_ptr& a, const vx_tone_curve_ptr& b)
 {
@@ -266,7 +278,8 @@ bool vx_adjust_params::EqualAdjustments(const vx_adjust_params& o, uint32 mode,
     }
     else
     {
-        if (!look && !X && !SameOne(t.fFlags[kFlag_ConvertToGrayscale], o.fFlags[kFlag_ConvertToGrayscale]))
+        if (!look && !X &&
+            !SameOne(t.fFlags[kFlag_ConvertToGrayscale], o.fFlags[kFlag_ConvertToGrayscale]))
             return false;
         const uint8 tg = t.fFlags[kFlag_ConvertToGrayscale];
         const bool compareAutoGray =
@@ -313,7 +326,8 @@ bool vx_adjust_params::EqualAdjustments(const vx_adjust_params& o, uint32 mode,
 
     if (mode == 3)
     {
-        if (t.fCameraProfile != o.fCameraProfile || t.fCameraProfileDigest != o.fCameraProfileDigest ||
+        if (t.fCameraProfile != o.fCameraProfile ||
+            t.fCameraProfileDigest != o.fCameraProfileDigest ||
             t.fMissingCameraProfile != o.fMissingCameraProfile ||
             t.fMissingCameraProfileDigest != o.fMissingCameraProfileDigest ||
             t.fWhiteBalance != o.fWhiteBalance)
@@ -324,9 +338,11 @@ bool vx_adjust_params::EqualAdjustments(const vx_adjust_params& o, uint32 mode,
         if (mode == 0 || mode == 1)
         {
             auto effName = [](const vx_adjust_params& r) -> const dng_string& {
-                return r.fMissingCameraProfile.IsEmpty() ? r.fCameraProfile : r.fMissingCameraProfile;
+                return r.fMissingCameraProfile.IsEmpty() ? r.fCameraProfile
+                                                         : r.fMissingCameraProfile;
             };
-            auto effDigest = [](const vx_adjust_params& r) -> const dng_fingerprint& {
+            auto effDigest = [](const vx_adjust_params& r) -> const dng_fingerprint&
+            {
                 return r.fMissingCameraProfile.IsEmpty() ? r.fCameraProfileDigest
                                                          : r.fMissingCameraProfileDigest;
             };
@@ -340,7 +356,8 @@ bool vx_adjust_params::EqualAdjustments(const vx_adjust_params& o, uint32 mode,
         }
         else
         {
-            if (t.fCameraProfile != o.fCameraProfile || t.fCameraProfileDigest != o.fCameraProfileDigest)
+            if (t.fCameraProfile != o.fCameraProfile ||
+                t.fCameraProfileDigest != o.fCameraProfileDigest)
                 return false;
             if (t.fWhiteBalance.fXY != o.fWhiteBalance.fXY)
                 return false;
@@ -353,7 +370,8 @@ bool vx_adjust_params::EqualAdjustments(const vx_adjust_params& o, uint32 mode,
 
     if (mode == 3 || t.fProcessVersion == kVersionUnset)
     {
-        if (!CurvesEqual(t.fToneCurve[0], o.fToneCurve[0]) || !CurvesEqual(t.fToneCurve[1], o.fToneCurve[1]))
+        if (!CurvesEqual(t.fToneCurve[0], o.fToneCurve[0]) ||
+            !CurvesEqual(t.fToneCurve[1], o.fToneCurve[1]))
             return false;
     }
     else
@@ -399,8 +417,8 @@ bool vx_adjust_params::EqualAdjustments(const vx_adjust_params& o, uint32 mode,
         (t.fAutoToneDigestPV2 != o.fAutoToneDigestPV2 || t.fAutoToneDigest != o.fAutoToneDigest ||
          t.fAutoToneDigestNoSat != o.fAutoToneDigestNoSat))
         return false;
-    if ((mode == 1 || mode == 3) &&
-        (t.fToggleStyleDigest != o.fToggleStyleDigest || t.fToggleStyleAmount != o.fToggleStyleAmount))
+    if ((mode == 1 || mode == 3) && (t.fToggleStyleDigest != o.fToggleStyleDigest ||
+                                     t.fToggleStyleAmount != o.fToggleStyleAmount))
         return false;
     if (mode != 0 && t.fGrainSeed != o.fGrainSeed && IsCodeInEffect(t, kAdj_GrainSize, look, X))
         return false;
@@ -568,11 +586,15 @@ void vx_adjust_params::ResetToneCurves(uint32 index)
     SetToneCurve(index, identity);
 }
 
-void vx_adjust_params::ClearToneCurve(uint32 index) { fToneCurve[ToneCurveIndex(index)].reset(); }
+void vx_adjust_params::ClearToneCurve(uint32 index)
+{
+    fToneCurve[ToneCurveIndex(index)].reset();
+}
 
 bool vx_adjust_params::ToneCurvesEqual(const vx_adjust_params& other, uint32 index) const
 {
-    return CurvesEqual(fToneCurve[ToneCurveIndex(index)], other.fToneCurve[other.ToneCurveIndex(index)]);
+    return CurvesEqual(fToneCurve[ToneCurveIndex(index)],
+                       other.fToneCurve[other.ToneCurveIndex(index)]);
 }
 
 // ---- Depth map
@@ -677,5 +699,6 @@ void vx_adjust_params::UpdateRangeMaskMapInfo(const vx_negative*)
 void vx_adjust_params::CopyAILook(std::shared_ptr<vx_ai_look_params>& out, bool) const
 {
     // AI-look tables arrive with their area; the copy carries the flags.
-    out = fAILook ? std::make_shared<vx_ai_look_params>(*fAILook) : std::make_shared<vx_ai_look_params>();
+    out = fAILook ? std::make_shared<vx_ai_look_params>(*fAILook)
+                  : std::make_shared<vx_ai_look_params>();
 }

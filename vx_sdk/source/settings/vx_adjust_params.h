@@ -96,7 +96,7 @@ constexpr uint32 kPV_15_4 = 0x0F040000;
 
 class vx_adjust_params
 {
-public:
+  public:
     // ---- Fields, in order.
     uint32 fProcessVersion = kPV_15_4;
     uint8 fFlags[kFlagCount] = {};
@@ -196,7 +196,10 @@ public:
 
     bool PointColorsValid() const { return fPointColors.IsValid(); }
     bool PointColorsNeutral() const { return fPointColors.IsNeutral(); }
-    bool PointColorsEqual(const vx_adjust_params& o) const { return fPointColors == o.fPointColors; }
+    bool PointColorsEqual(const vx_adjust_params& o) const
+    {
+        return fPointColors == o.fPointColors;
+    }
 
     // ---- Depth map and lens blur (record-level accessors).
 
@@ -250,14 +253,14 @@ public:
                                const vx_look_params* look = nullptr, bool ignoreColor = false);
     static bool IsNeutralLookGrayMixer(const vx_look_params& look);
 
-private:
+  private:
     void SetDefaults(uint32 mode);
 };
 
 /// The descriptive header shared by look and preset records.
 class vx_style_header
 {
-public:
+  public:
     dng_local_string fName;
     dng_local_string fShortName;
     dng_local_string fSortName;
@@ -295,7 +298,7 @@ public:
 /// its tables come from the stored style list.
 class vx_look_params
 {
-public:
+  public:
     vx_style_header fHeader;
     vx_adjust_params fAdjust{0};
     uint8 fResolveFromList = 0;
@@ -310,7 +313,7 @@ public:
 /// white it was saved with.
 class vx_preset_params
 {
-public:
+  public:
     vx_style_header fHeader;
     vx_adjust_params fAdjust{0};
     std::shared_ptr<const vx_look_params> fLook;

@@ -9,7 +9,8 @@
 #include "dng/dng_xmp.h"
 #include "vx_sdk/source/settings/vx_params_io.h"
 
-namespace {
+namespace
+{
 
 struct table_keys
 {
@@ -58,8 +59,9 @@ bool vx_depth_map_info::operator==(const vx_depth_map_info& o) const
     {
         const depth_table& a = fTables[i];
         const depth_table& b = o.fTables[i];
-        if (a.fTable.Fingerprint() != b.fTable.Fingerprint() || a.fTable.IsMissing() != b.fTable.IsMissing() ||
-            a.fInputDigest != b.fInputDigest || a.fVersion != b.fVersion)
+        if (a.fTable.Fingerprint() != b.fTable.Fingerprint() ||
+            a.fTable.IsMissing() != b.fTable.IsMissing() || a.fInputDigest != b.fInputDigest ||
+            a.fVersion != b.fVersion)
             return false;
     }
     return true;
@@ -145,7 +147,7 @@ bool vx_depth_map_info::ReadFromStructure(vx_structured_reader& reader)
         reader.ReadBigTable(k.fTable, t.fTable);
         dng_string text;
         t.fInputDigest = reader.ReadString(k.fInputDigest, text) ? dng_xmp::DecodeFingerprint(text)
-                                                                  : dng_fingerprint();
+                                                                 : dng_fingerprint();
         uint32 version = 0;
         reader.ReadUnsigned(k.fVersion, version);
         t.fVersion = version;
@@ -176,7 +178,8 @@ bool vx_depth_map_info::WriteToSettings(vx_params_writer& writer) const
             continue;
         auto* xmpWriter = dynamic_cast<vx_xmp_params_writer*>(&writer);
         if (!xmpWriter)
-            ThrowNotYetImplemented("WriteToSettings: depth tables through a non-XMP settings writer");
+            ThrowNotYetImplemented(
+                "WriteToSettings: depth tables through a non-XMP settings writer");
         xmpWriter->Set_bigTable(kKeys[i].fTable, t.fTable);
         writer.SetFingerprint(kKeys[i].fInputDigest, t.fInputDigest);
         writer.Set_uint32(kKeys[i].fVersion, t.fVersion);

@@ -22,19 +22,19 @@ class vx_structured_writer;
 /// The digests of big tables a settings record refers to, each once.
 class vx_big_table_digest_set
 {
-public:
+  public:
     void Add(const dng_fingerprint& print);
     bool Contains(const dng_fingerprint& print) const;
     uint32 Count() const { return (uint32)fDigests.size(); }
     const std::vector<dng_fingerprint>& Digests() const { return fDigests; }
 
-private:
+  private:
     std::vector<dng_fingerprint> fDigests;
 };
 
 class vx_depth_map_info
 {
-public:
+  public:
     enum table_index : uint32
     {
         kRawDepth = 0,
@@ -66,15 +66,18 @@ public:
 
     /// With an image: the table takes it, forgets a remembered digest and
     /// keeps the larger version. Without: the table is emptied.
-    void SetTableImage(uint32 table, std::unique_ptr<dng_image> image, const dng_fingerprint& inputDigest,
-                       uint32 version);
+    void SetTableImage(uint32 table, std::unique_ptr<dng_image> image,
+                       const dng_fingerprint& inputDigest, uint32 version);
 
     const std::shared_ptr<const dng_image>& TableImage(uint32 table) const
     {
         return fTables[table].fTable.Image();
     }
     const dng_image* TableImagePointer(uint32 table) const { return TableImage(table).get(); }
-    bool HasRememberedDigest(uint32 table) const { return !fTables[table].fRememberedDigest.IsNull(); }
+    bool HasRememberedDigest(uint32 table) const
+    {
+        return !fTables[table].fRememberedDigest.IsNull();
+    }
 
     /// The flat keys ("DepthSource", "BaseRawDepthTable", ...). False when
     /// the source is not 1 or 2.
@@ -95,6 +98,6 @@ public:
 
     void CollectDigests(vx_big_table_digest_set& set) const;
 
-private:
+  private:
     bool ReadTables(const vx_params_reader& reader, bool legacy);
 };

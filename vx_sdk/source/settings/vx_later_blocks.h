@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "dng/dng_big_table.h"
 #include "dng/dng_1d_function.h"
+#include "dng/dng_big_table.h"
 #include "dng/dng_fingerprint.h"
 #include "dng/dng_string.h"
 #include "dng/dng_types.h"
@@ -26,14 +26,22 @@ struct vx_empty_list_block
     bool operator==(const vx_empty_list_block&) const { return true; }
 };
 
-class vx_redeye_params : public vx_empty_list_block {};
-class vx_retouch_params : public vx_empty_list_block {};
-class vx_local_correction_list : public vx_empty_list_block {};
-class vx_filter_list : public vx_empty_list_block {};
+class vx_redeye_params : public vx_empty_list_block
+{
+};
+class vx_retouch_params : public vx_empty_list_block
+{
+};
+class vx_local_correction_list : public vx_empty_list_block
+{
+};
+class vx_filter_list : public vx_empty_list_block
+{
+};
 
 class vx_lens_blur_params
 {
-public:
+  public:
     bool fGiven = true;
     bool fActive = false;
     real64 fAmount = 0.0;
@@ -47,7 +55,7 @@ public:
 
 class vx_ai_look_params
 {
-public:
+  public:
     bool fEnabled = false;
     bool fGiven = false;
 
@@ -56,7 +64,7 @@ public:
 
 class vx_range_mask_map_info
 {
-public:
+  public:
     bool operator==(const vx_range_mask_map_info&) const { return true; }
 };
 
@@ -73,12 +81,16 @@ struct vx_upright_params
 };
 
 /// Piecewise curve as the settings writer receives it.
-class vx_piecewise_function : public dng_piecewise_linear {};
+class vx_piecewise_function : public dng_piecewise_linear
+{
+};
 
 /// Engine-side names of the big-table base and its storage policy.
 class vx_big_table : public dng_big_table
 {
-public:
+  public:
     using dng_big_table::dng_big_table;
 };
-class vx_big_table_storage : public dng_big_table_storage {};
+class vx_big_table_storage : public dng_big_table_storage
+{
+};

@@ -8,9 +8,9 @@
 
 #include "dng/dng_exceptions.h"
 #include "dng/dng_md5.h"
-#include "vx_sdk/source/runtime/vx_utils.h"
 #include "dng/dng_utils.h"
 #include "vx_sdk/source/runtime/vx_config.h"
+#include "vx_sdk/source/runtime/vx_utils.h"
 
 bool vx_style_header::operator==(const vx_style_header& o) const
 {
@@ -42,8 +42,7 @@ bool vx_preset_params::operator==(const vx_preset_params& o) const
            fAsShotTemperature == o.fAsShotTemperature && fAsShotTint == o.fAsShotTint;
 }
 
-vx_params::vx_params(uint32 mode)
-    : vx_adjust_params(mode)
+vx_params::vx_params(uint32 mode) : vx_adjust_params(mode)
 {
     if (mode == 0)
         Clear();
@@ -86,7 +85,8 @@ void vx_params::SetProcessVersion(uint32 version, const vx_negative* negative)
     if (target == fProcessVersion)
         return;
     if (IsCurrent(target))
-        ThrowNotYetImplemented("SetProcessVersion: upgrade of legacy settings to the current version");
+        ThrowNotYetImplemented(
+            "SetProcessVersion: upgrade of legacy settings to the current version");
     if (fLook && (target < kPV_10_0 || AILookEnabled()))
         ThrowNotYetImplemented("SetProcessVersion: turning a look into the camera profile");
     if (negative)
@@ -125,7 +125,8 @@ bool vx_params::operator==(const vx_params& o) const
         return false;
     if (!EqualAdjustments(o, 3, fLook.get(), false))
         return false;
-    if (fCrop != o.fCrop || fOutputOptions != o.fOutputOptions || fRenderOptions != o.fRenderOptions)
+    if (fCrop != o.fCrop || fOutputOptions != o.fOutputOptions ||
+        fRenderOptions != o.fRenderOptions)
         return false;
     if (!(fPreset == o.fPreset || (fPreset && o.fPreset && *fPreset == *o.fPreset)))
         return false;
@@ -139,7 +140,8 @@ bool vx_params::SameForRender(const vx_params& o, uint32 mode, bool oneChannel) 
     return EqualAdjustments(o, mode, fLook.get(), oneChannel);
 }
 
-namespace {
+namespace
+{
 
 constexpr uint32 kMaxHeaderText = 4096;
 
@@ -184,10 +186,14 @@ void vx_style_header::Normalize(bool forUserPresets)
         CutText(*t);
     for (const dng_local_string* l : {&fName, &fShortName, &fSortName})
         if (l->TranslationCount() > 0)
-            ThrowNotYetImplemented("vx_style_header::Normalize: CleanLocalString of translated names");
+            ThrowNotYetImplemented(
+                "vx_style_header::Normalize: CleanLocalString of translated names");
 }
 
-void vx_style_header::NewUUID() { NewUUIDFingerprint(fUUID); }
+void vx_style_header::NewUUID()
+{
+    NewUUIDFingerprint(fUUID);
+}
 
 static void PutText(dng_stream& stream, const char* text)
 {

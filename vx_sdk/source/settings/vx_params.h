@@ -13,7 +13,7 @@
 
 class vx_params : public vx_adjust_params
 {
-public:
+  public:
     vx_crop_params fCrop;
     vx_output_options fOutputOptions;
     vx_render_options fRenderOptions;
@@ -54,13 +54,16 @@ public:
     /// `oneChannel`: the negative has a single colour channel.
     bool SameForRender(const vx_params& o, uint32 mode, bool oneChannel) const;
 
-    void SetFilterList(std::shared_ptr<const vx_filter_list> list) { fFilterList = std::move(list); }
+    void SetFilterList(std::shared_ptr<const vx_filter_list> list)
+    {
+        fFilterList = std::move(list);
+    }
 
     /// The amount stored for a look or preset: clamped to 0..2, nearest
     /// hundredth with halves away from zero.
     static real64 QuantizeAmount(real64 amount);
 
-public:
+  public:
     static uint32 CurrentProcessVersion(uint32& version);
     static void SetCurrent(uint32& version);
     static bool IsCurrent(uint32 version);
@@ -74,8 +77,8 @@ public:
     static uint32 ProcessVersionYear(uint32 version);
     static void SetProcessVersionFromYear(uint32& version, uint32 year);
     static void CheckInternalTable();
-    static bool ReadProcessVersion(uint32& version, const vx_params_reader& reader, bool setWhenMissing,
-                                   bool makeSupported);
+    static bool ReadProcessVersion(uint32& version, const vx_params_reader& reader,
+                                   bool setWhenMissing, bool makeSupported);
     static void WriteProcessVersion(uint32 version, vx_params_writer& writer);
     static uint32 GuessProcessVersionFromKeys(const vx_params_reader& reader);
     static void PrintProcessVersion(uint32 version, dng_md5_printer& printer);

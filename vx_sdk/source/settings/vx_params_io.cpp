@@ -51,7 +51,10 @@ static void AppendString(dng_string_list& list, const char* text)
 // ---------------------------------------------------------------------------
 // Reader
 
-dng_string vx_xmp_params_reader::Path(const char* key) const { return JoinPath(fPrefix, key); }
+dng_string vx_xmp_params_reader::Path(const char* key) const
+{
+    return JoinPath(fPrefix, key);
+}
 
 bool vx_xmp_params_reader::Exists(const char* key) const
 {
@@ -220,9 +223,9 @@ bool vx_xmp_params_reader::Get_pointColors(const char* key, vx_point_color_list&
         double v[19];
         for (double& d : v)
             d = -1.0;
-        const int n = std::sscanf(items[i].Get(), kPointColorFormat, &v[0], &v[1], &v[2], &v[3], &v[4],
-                                  &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13],
-                                  &v[14], &v[15], &v[16], &v[17], &v[18]);
+        const int n = std::sscanf(items[i].Get(), kPointColorFormat, &v[0], &v[1], &v[2], &v[3],
+                                  &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12],
+                                  &v[13], &v[14], &v[15], &v[16], &v[17], &v[18]);
         if (n < 19)
             break;
         real32 f[20] = {};
@@ -391,7 +394,8 @@ bool vx_xmp_params_reader::Get_bigTable(const char* key, dng_big_table& table) c
     return false;
 }
 
-bool vx_xmp_params_reader::Get_embeddedBigTable(const dng_fingerprint& print, dng_big_table& table) const
+bool vx_xmp_params_reader::Get_embeddedBigTable(const dng_fingerprint& print,
+                                                dng_big_table& table) const
 {
     // ReadFromXMP tries the cache, the storage and the embedded text in turn.
     return table.ReadFromXMP(*fXMP, fNamespace, print, fTableStorage, fSniffer);
@@ -400,9 +404,15 @@ bool vx_xmp_params_reader::Get_embeddedBigTable(const dng_fingerprint& print, dn
 // ---------------------------------------------------------------------------
 // Writer
 
-dng_string vx_xmp_params_writer::Path(const char* key) const { return JoinPath(fPrefix, key); }
+dng_string vx_xmp_params_writer::Path(const char* key) const
+{
+    return JoinPath(fPrefix, key);
+}
 
-void vx_xmp_params_writer::Remove(const char* key) { fXMP->Remove(fNamespace, Path(key).Get()); }
+void vx_xmp_params_writer::Remove(const char* key)
+{
+    fXMP->Remove(fNamespace, Path(key).Get());
+}
 
 void vx_xmp_params_writer::Set_cstring(const char* key, const char* text)
 {
@@ -495,12 +505,14 @@ void vx_xmp_params_writer::Set_piecewise(const char* key, const vx_piecewise_fun
 void vx_xmp_params_writer::Set_point_colors(const char* key, const vx_point_color_list& list)
 {
     dng_string_list items;
-    auto appendValues = [&](const real32 (&f)[20], bool allMinusOne) {
+    auto appendValues = [&](const real32(&f)[20], bool allMinusOne)
+    {
         std::string text;
         for (uint32 k = 0; k < 19; ++k)
         {
             char buf[64];
-            std::snprintf(buf, sizeof(buf), "%lf", allMinusOne ? -1.0 : (double)f[kPointColorSlots[k]]);
+            std::snprintf(buf, sizeof(buf), "%lf",
+                          allMinusOne ? -1.0 : (double)f[kPointColorSlots[k]]);
             if (k)
                 text += ", ";
             text += buf;
@@ -629,7 +641,8 @@ vx_xmp_path_stack_pop::~vx_xmp_path_stack_pop()
         fStack->pop_back();
 }
 
-void vx_structured_writer::WriteReal(const char* name, uint32 places, bool trim, bool usePlus, real64 x)
+void vx_structured_writer::WriteReal(const char* name, uint32 places, bool trim, bool usePlus,
+                                     real64 x)
 {
     WriteText(name, FormatSettingsReal(x, places, trim, usePlus).Get());
 }
@@ -648,9 +661,13 @@ void vx_structured_writer::WriteUnsigned(const char* name, uint32 x)
     WriteText(name, buf);
 }
 
-void vx_structured_writer::WriteBoolean(const char* name, bool x) { WriteText(name, x ? "true" : "false"); }
+void vx_structured_writer::WriteBoolean(const char* name, bool x)
+{
+    WriteText(name, x ? "true" : "false");
+}
 
-vx_xmp_structured_writer::vx_xmp_structured_writer(dng_xmp& xmp, const char* ns, const char* rootName,
+vx_xmp_structured_writer::vx_xmp_structured_writer(dng_xmp& xmp, const char* ns,
+                                                   const char* rootName,
                                                    dng_big_table_storage* storage)
     : fTableStorage(storage), fXMP(&xmp), fNamespace(ns)
 {
@@ -670,7 +687,10 @@ vx_structured_pop* vx_xmp_structured_writer::BeginStruct(const char* name)
     return new vx_xmp_path_stack_pop(fPathStack);
 }
 
-vx_structured_pop* vx_xmp_structured_writer::BeginArray(const char* name) { return BeginStruct(name); }
+vx_structured_pop* vx_xmp_structured_writer::BeginArray(const char* name)
+{
+    return BeginStruct(name);
+}
 
 vx_structured_pop* vx_xmp_structured_writer::BeginArrayItem(uint32 index)
 {
@@ -691,7 +711,8 @@ void vx_xmp_structured_writer::WriteLocalizedText(const char* name, const dng_lo
     fXMP->SetLocalString(fNamespace, FieldPath(name).Get(), s);
 }
 
-void vx_xmp_structured_writer::WriteStringList(const char* name, const dng_string_list& list, bool bag)
+void vx_xmp_structured_writer::WriteStringList(const char* name, const dng_string_list& list,
+                                               bool bag)
 {
     fXMP->SetStringList(fNamespace, FieldPath(name).Get(), list, bag);
 }
@@ -709,7 +730,8 @@ void vx_xmp_structured_writer::WriteBigTable(const char* name, const dng_big_tab
 }
 
 vx_xmp_structured_reader::vx_xmp_structured_reader(const dng_xmp& xmp, const char* ns,
-                                                   const char* rootName, dng_big_table_storage* storage)
+                                                   const char* rootName,
+                                                   dng_big_table_storage* storage)
     : fTableStorage(storage), fXMP(&xmp), fNamespace(ns)
 {
     fPathStack.emplace_back(rootName);
@@ -799,7 +821,8 @@ bool vx_xmp_structured_reader::ReadBigTable(const char* name, dng_big_table& tab
     return false;
 }
 
-bool vx_xmp_structured_reader::ReadEmbeddedBigTable(const dng_fingerprint& print, dng_big_table& table)
+bool vx_xmp_structured_reader::ReadEmbeddedBigTable(const dng_fingerprint& print,
+                                                    dng_big_table& table)
 {
     return table.ReadFromXMP(*fXMP, fNamespace, print, fTableStorage, fSniffer);
 }

@@ -26,7 +26,7 @@ class dng_xmp;
 /// value; on false the target is unchanged unless noted.
 class vx_params_reader
 {
-public:
+  public:
     virtual ~vx_params_reader() = default;
 
     virtual bool Exists(const char* key) const = 0;
@@ -47,8 +47,10 @@ public:
     virtual bool UsesDepthMapInfoStruct() const = 0;
     virtual bool Get_aiLook(const char* key, vx_ai_look_params& params) const = 0;
     virtual bool Get_retouchInfo(const char* key, vx_retouch_params& params) const = 0;
-    virtual bool Get_retouchAreas(const char* key, vx_retouch_params& params, int32 option) const = 0;
-    virtual bool Get_removeAreas(const char* key, vx_retouch_params& params, int32 option) const = 0;
+    virtual bool Get_retouchAreas(const char* key, vx_retouch_params& params,
+                                  int32 option) const = 0;
+    virtual bool Get_removeAreas(const char* key, vx_retouch_params& params,
+                                 int32 option) const = 0;
     virtual bool Get_localCorrection(const char* key, vx_local_correction_list& list) const = 0;
     virtual bool Get_rangeMaskMapInfo(const char* key, vx_range_mask_map_info& info) const = 0;
     virtual bool Get_look(const char* key, vx_look_params& look) const = 0;
@@ -63,7 +65,7 @@ public:
 /// caller's stack for one read and owns nothing.
 class vx_xmp_params_reader : public vx_params_reader, private dng_uncopyable
 {
-public:
+  public:
     dng_big_table_storage* fTableStorage = nullptr;
     dng_abort_sniffer* fSniffer = nullptr;
     const dng_xmp* fXMP = nullptr;
@@ -107,14 +109,14 @@ public:
     /// The prefix followed by the key.
     dng_string Path(const char* key) const;
 
-private:
+  private:
     bool ReadPointCurve(const char* path, vx_tone_point_list& list) const;
 };
 
 /// Flat settings written into one namespace of an XMP object.
 class vx_xmp_params_writer : public vx_params_writer
 {
-public:
+  public:
     dng_xmp* fXMP = nullptr;
     const char* fNamespace = nullptr;
     const char* fPrefix = nullptr;
@@ -170,7 +172,7 @@ public:
 /// Closes one nested level when destroyed.
 class vx_structured_pop
 {
-public:
+  public:
     virtual ~vx_structured_pop() = default;
 };
 
@@ -178,7 +180,7 @@ using vx_structured_pop_holder = std::unique_ptr<vx_structured_pop>;
 
 class vx_structured_writer
 {
-public:
+  public:
     virtual ~vx_structured_writer() = default;
 
     virtual vx_structured_pop* BeginStruct(const char* name) = 0;
@@ -199,7 +201,7 @@ public:
 
 class vx_structured_reader
 {
-public:
+  public:
     virtual ~vx_structured_reader() = default;
 
     virtual bool ReadString(const char* name, dng_string& s) = 0;
@@ -220,17 +222,17 @@ public:
 /// Removes the last path of its stack when destroyed.
 class vx_xmp_path_stack_pop : public vx_structured_pop
 {
-public:
+  public:
     explicit vx_xmp_path_stack_pop(std::vector<dng_string>& stack) : fStack(&stack) {}
     ~vx_xmp_path_stack_pop() override;
 
-private:
+  private:
     std::vector<dng_string>* fStack;
 };
 
 class vx_xmp_structured_writer : public vx_structured_writer, private dng_uncopyable
 {
-public:
+  public:
     dng_big_table_storage* fTableStorage;
     dng_xmp* fXMP;
     const char* fNamespace;
@@ -250,13 +252,13 @@ public:
     void WriteIdentifier(const char*, const dng_string&) override {}
     void WriteBigTable(const char* name, const dng_big_table& table) override;
 
-private:
+  private:
     dng_string FieldPath(const char* name) const;
 };
 
 class vx_xmp_structured_reader : public vx_structured_reader, private dng_uncopyable
 {
-public:
+  public:
     dng_big_table_storage* fTableStorage;
     dng_abort_sniffer* fSniffer = nullptr;
     const dng_xmp* fXMP;
@@ -276,7 +278,7 @@ public:
     uint32 CountArrayItems() override;
     bool BeginArrayItem(uint32 index, vx_structured_pop_holder& pop) override;
 
-private:
+  private:
     dng_string FieldPath(const char* name) const;
 };
 

@@ -57,7 +57,8 @@ uint32 vx_params::MakeSupportedVersion(uint32 version)
         ThrowProgramError("MakeSupportedVersion called without VX config");
     if (version == kVersionUnset)
         return kPV_5_0;
-    const uint32 v = version < vx_config::MaxProcessVersion() ? version : vx_config::MaxProcessVersion();
+    const uint32 v =
+        version < vx_config::MaxProcessVersion() ? version : vx_config::MaxProcessVersion();
     if (v > 0x0F03FFFF)
         return kPV_15_4;
     if (v > 0x0AFFFFFF)
@@ -139,7 +140,8 @@ uint32 vx_params::ParseVersionText(const char* text)
 {
     unsigned p[5] = {0, 0, 0, 0, 0};
     char tail = 0;
-    const int n = std::sscanf(text ? text : "", "%u.%u.%u.%u.%u%c", &p[0], &p[1], &p[2], &p[3], &p[4], &tail);
+    const int n =
+        std::sscanf(text ? text : "", "%u.%u.%u.%u.%u%c", &p[0], &p[1], &p[2], &p[3], &p[4], &tail);
     if (n < 1 || n > 4)
         return kVersionUnset;
     uint32 v = 0;
@@ -148,8 +150,8 @@ uint32 vx_params::ParseVersionText(const char* text)
     return v;
 }
 
-bool vx_params::ReadProcessVersion(uint32& version, const vx_params_reader& reader, bool setWhenMissing,
-                                   bool makeSupported)
+bool vx_params::ReadProcessVersion(uint32& version, const vx_params_reader& reader,
+                                   bool setWhenMissing, bool makeSupported)
 {
     dng_string text;
     if (!reader.GetString("ProcessVersion", text) && !reader.GetString("RenderVersion", text))
@@ -214,7 +216,8 @@ uint32 vx_params::GuessProcessVersionFromKeys(const vx_params_reader& reader)
 void vx_params::PrintProcessVersion(uint32 version, dng_md5_printer& printer)
 {
     char buf[64];
-    std::snprintf(buf, sizeof(buf), "%s %u", "ProcessVersion", (unsigned)MakeSupportedVersion(version));
+    std::snprintf(buf, sizeof(buf), "%s %u", "ProcessVersion",
+                  (unsigned)MakeSupportedVersion(version));
     printer.Process(buf, (uint32)std::strlen(buf));
 }
 
@@ -247,17 +250,33 @@ bool vx_params::HasAdjustKeys(const vx_params_reader& reader)
     for (uint32 f = 0; f < kFlagCount; ++f)
         if (reader.Exists(AdjustFlagKeyName(f)))
             return true;
-    static const char* const kOther[] = {
-        "ToneCurve",       "ToneCurveRed",       "ToneCurveGreen",
-        "ToneCurveBlue",   "ToneCurvePV2012",    "ToneCurvePV2012Red",
-        "ToneCurvePV2012Green", "ToneCurvePV2012Blue", "PointColors",
-        "ColorVariance",   "ProcessVersion",     "CameraProfile",
-        "RedEyeInfo",      "LensBlur",           "RetouchInfo",
-        "RetouchAreas",    "RemoveAreas",        "PaintBasedCorrections",
-        "GradientBasedCorrections", "CircularGradientBasedCorrections",
-        "MaskGroupBasedCorrections", "LensProfileSetup", "LensProfileName",
-        "LookTable",       "RGBTable",           "Look",
-        "FilterList"};
+    static const char* const kOther[] = {"ToneCurve",
+                                         "ToneCurveRed",
+                                         "ToneCurveGreen",
+                                         "ToneCurveBlue",
+                                         "ToneCurvePV2012",
+                                         "ToneCurvePV2012Red",
+                                         "ToneCurvePV2012Green",
+                                         "ToneCurvePV2012Blue",
+                                         "PointColors",
+                                         "ColorVariance",
+                                         "ProcessVersion",
+                                         "CameraProfile",
+                                         "RedEyeInfo",
+                                         "LensBlur",
+                                         "RetouchInfo",
+                                         "RetouchAreas",
+                                         "RemoveAreas",
+                                         "PaintBasedCorrections",
+                                         "GradientBasedCorrections",
+                                         "CircularGradientBasedCorrections",
+                                         "MaskGroupBasedCorrections",
+                                         "LensProfileSetup",
+                                         "LensProfileName",
+                                         "LookTable",
+                                         "RGBTable",
+                                         "Look",
+                                         "FilterList"};
     for (const char* k : kOther)
         if (reader.Exists(k))
             return true;

@@ -20,8 +20,14 @@ static real64 QuantizeTo(real64 v, real64 scale)
     return std::trunc(p >= 0.0 ? p + 0.5 : p - 0.5) / scale;
 }
 
-real64 QuantizeCrop6(real64 v) { return QuantizeTo(v, 1e6); }
-real64 QuantizeCrop3(real64 v) { return QuantizeTo(v, 1e3); }
+real64 QuantizeCrop6(real64 v)
+{
+    return QuantizeTo(v, 1e6);
+}
+real64 QuantizeCrop3(real64 v)
+{
+    return QuantizeTo(v, 1e3);
+}
 
 bool vx_crop_params::IsValid() const
 {
@@ -46,16 +52,27 @@ bool vx_crop_params::operator==(const vx_crop_params& o) const
     return fTop == o.fTop && fLeft == o.fLeft && fBottom == o.fBottom && fRight == o.fRight &&
            QuantizeCrop6(fAngle) == QuantizeCrop6(o.fAngle) &&
            QuantizeCrop3(fWidth) == QuantizeCrop3(o.fWidth) &&
-           QuantizeCrop3(fHeight) == QuantizeCrop3(o.fHeight) && fConstrainToWarp == o.fConstrainToWarp &&
-           fUnbounded == o.fUnbounded && fConstrainToUnitSquare == o.fConstrainToUnitSquare;
+           QuantizeCrop3(fHeight) == QuantizeCrop3(o.fHeight) &&
+           fConstrainToWarp == o.fConstrainToWarp && fUnbounded == o.fUnbounded &&
+           fConstrainToUnitSquare == o.fConstrainToUnitSquare;
 }
 
 bool vx_crop_params::operator<(const vx_crop_params& o) const
 {
-    const real64 a[7] = {fTop, fLeft, fBottom, fRight, QuantizeCrop6(fAngle), QuantizeCrop3(fWidth),
+    const real64 a[7] = {fTop,
+                         fLeft,
+                         fBottom,
+                         fRight,
+                         QuantizeCrop6(fAngle),
+                         QuantizeCrop3(fWidth),
                          QuantizeCrop3(fHeight)};
-    const real64 b[7] = {o.fTop, o.fLeft, o.fBottom, o.fRight, QuantizeCrop6(o.fAngle),
-                         QuantizeCrop3(o.fWidth), QuantizeCrop3(o.fHeight)};
+    const real64 b[7] = {o.fTop,
+                         o.fLeft,
+                         o.fBottom,
+                         o.fRight,
+                         QuantizeCrop6(o.fAngle),
+                         QuantizeCrop3(o.fWidth),
+                         QuantizeCrop3(o.fHeight)};
     for (uint32 i = 0; i < 7; ++i)
         if (a[i] != b[i])
             return a[i] < b[i];
@@ -128,9 +145,9 @@ void vx_crop_params::Write(vx_params_writer& writer) const
 {
     if (!IsValid())
     {
-        for (const char* k : {"CropTop", "CropLeft", "CropBottom", "CropRight", "CropAngle",
-                              "CropConstrainToWarp", "CropConstrainToUnitSquare", "CropWidth",
-                              "CropHeight", "CropUnit"})
+        for (const char* k :
+             {"CropTop", "CropLeft", "CropBottom", "CropRight", "CropAngle", "CropConstrainToWarp",
+              "CropConstrainToUnitSquare", "CropWidth", "CropHeight", "CropUnit"})
             writer.Remove(k);
         return;
     }
@@ -161,8 +178,8 @@ void vx_crop_params::PrintText(dng_md5_printer& printer) const
     char buf[256];
     const int n = std::snprintf(buf, sizeof(buf), "C %0.6f %0.6f %0.6f %0.6f %0.6f %d %0.3f %0.3f",
                                 QuantizeCrop6(fTop), QuantizeCrop6(fLeft), QuantizeCrop6(fBottom),
-                                QuantizeCrop6(fRight), QuantizeCrop6(fAngle), 0, QuantizeCrop3(fWidth),
-                                QuantizeCrop3(fHeight));
+                                QuantizeCrop6(fRight), QuantizeCrop6(fAngle), 0,
+                                QuantizeCrop3(fWidth), QuantizeCrop3(fHeight));
     const uint32 len = n < 0 ? 0 : (uint32)std::min(n, 255);
     printer.Process(buf, len);
 }
@@ -198,10 +215,22 @@ void SetPixelType_Integer(vx_output_options& o, int32 bitDepth)
     o.fBitDepth = bitDepth;
 }
 
-void SetPixelType_8(vx_output_options& o) { SetPixelType_Integer(o, 8); }
-void SetPixelType_10(vx_output_options& o) { SetPixelType_Integer(o, 10); }
-void SetPixelType_12(vx_output_options& o) { SetPixelType_Integer(o, 12); }
-void SetPixelType_16(vx_output_options& o) { SetPixelType_Integer(o, 16); }
+void SetPixelType_8(vx_output_options& o)
+{
+    SetPixelType_Integer(o, 8);
+}
+void SetPixelType_10(vx_output_options& o)
+{
+    SetPixelType_Integer(o, 10);
+}
+void SetPixelType_12(vx_output_options& o)
+{
+    SetPixelType_Integer(o, 12);
+}
+void SetPixelType_16(vx_output_options& o)
+{
+    SetPixelType_Integer(o, 16);
+}
 
 void SetPixelType_Float(vx_output_options& o)
 {
@@ -244,8 +273,7 @@ vx_render_options::vx_render_options()
     fSpotOverlay.Clear();
 }
 
-template <class T, size_t N>
-static bool SameArray(const T (&a)[N], const T (&b)[N])
+template <class T, size_t N> static bool SameArray(const T (&a)[N], const T (&b)[N])
 {
     return std::equal(a, a + N, b);
 }
@@ -267,7 +295,8 @@ bool vx_render_options::operator==(const vx_render_options& o) const
         if (i != 6 && i != 9 && i != 11 && i != 12 && fSwitches3[i] != o.fSwitches3[i])
             return false;
 
-    auto sameFilters = [](const auto& a, const auto& b) {
+    auto sameFilters = [](const auto& a, const auto& b)
+    {
         if (a.size() != b.size())
             return false;
         for (const auto& f : a)
@@ -279,23 +308,26 @@ bool vx_render_options::operator==(const vx_render_options& o) const
     return SameArray(fHead, o.fHead) && fOutputKind == o.fOutputKind &&
            SameArray(fHeadValues, o.fHeadValues) && SameArray(fHeadSwitches, o.fHeadSwitches) &&
            SameArray(fHeadValues2, o.fHeadValues2) && SameArray(fSwitches2, o.fSwitches2) &&
-           fPreviewSpace.fKind == o.fPreviewSpace.fKind && fPreviewSpace.fName == o.fPreviewSpace.fName &&
-           fBaseOrientation == o.fBaseOrientation && fUserOrientation == o.fUserOrientation &&
-           SameArray(fSwitches4, o.fSwitches4) && fAutoRequest == o.fAutoRequest &&
-           fRangeA == o.fRangeA && fRangeB == o.fRangeB && fRangeC == o.fRangeC && fRangeD == o.fRangeD &&
-           fRangeInt1 == o.fRangeInt1 && fRangeInt4 == o.fRangeInt4 && SameArray(fValues5, o.fValues5) &&
+           fPreviewSpace.fKind == o.fPreviewSpace.fKind &&
+           fPreviewSpace.fName == o.fPreviewSpace.fName && fBaseOrientation == o.fBaseOrientation &&
+           fUserOrientation == o.fUserOrientation && SameArray(fSwitches4, o.fSwitches4) &&
+           fAutoRequest == o.fAutoRequest && fRangeA == o.fRangeA && fRangeB == o.fRangeB &&
+           fRangeC == o.fRangeC && fRangeD == o.fRangeD && fRangeInt1 == o.fRangeInt1 &&
+           fRangeInt4 == o.fRangeInt4 && SameArray(fValues5, o.fValues5) &&
            SameArray(fSwitches5, o.fSwitches5) && SameArray(fOverlayState, o.fOverlayState) &&
-           fSpotOverlay == o.fSpotOverlay && fMaskList1 == o.fMaskList1 && fMaskFlag == o.fMaskFlag &&
-           fMaskValue50 == o.fMaskValue50 && fMaskByte1 == o.fMaskByte1 && fMaskValue == o.fMaskValue &&
-           fMaskByte2 == o.fMaskByte2 && fMaskList2 == o.fMaskList2 && fMaskValue3 == o.fMaskValue3 &&
+           fSpotOverlay == o.fSpotOverlay && fMaskList1 == o.fMaskList1 &&
+           fMaskFlag == o.fMaskFlag && fMaskValue50 == o.fMaskValue50 &&
+           fMaskByte1 == o.fMaskByte1 && fMaskValue == o.fMaskValue && fMaskByte2 == o.fMaskByte2 &&
+           fMaskList2 == o.fMaskList2 && fMaskValue3 == o.fMaskValue3 &&
            SameArray(fSwitches6, o.fSwitches6) && fPointColorDisplay == o.fPointColorDisplay &&
-           fSwitches6b == o.fSwitches6b && SameArray(fValues6, o.fValues6) && fWatermark == o.fWatermark &&
-           SameArray(fFilterCacheFlags, o.fFilterCacheFlags) &&
+           fSwitches6b == o.fSwitches6b && SameArray(fValues6, o.fValues6) &&
+           fWatermark == o.fWatermark && SameArray(fFilterCacheFlags, o.fFilterCacheFlags) &&
            SameArray(fFilterCacheValues, o.fFilterCacheValues) &&
-           sameFilters(fReusedFilters, o.fReusedFilters) && SameArray(fFilterCacheTail, o.fFilterCacheTail) &&
-           SameArray(fValues7, o.fValues7) && fSwitches7[0] == o.fSwitches7[0] && fValue8 == o.fValue8 &&
-           fValue8f == o.fValue8f && SameArray(fValues8d, o.fValues8d) &&
-           SameArray(fSwitches8, o.fSwitches8) && fSwitches8Value == o.fSwitches8Value;
+           sameFilters(fReusedFilters, o.fReusedFilters) &&
+           SameArray(fFilterCacheTail, o.fFilterCacheTail) && SameArray(fValues7, o.fValues7) &&
+           fSwitches7[0] == o.fSwitches7[0] && fValue8 == o.fValue8 && fValue8f == o.fValue8f &&
+           SameArray(fValues8d, o.fValues8d) && SameArray(fSwitches8, o.fSwitches8) &&
+           fSwitches8Value == o.fSwitches8Value;
 }
 
 void vx_render_options::ResetOverlays()

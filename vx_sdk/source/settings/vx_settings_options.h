@@ -24,7 +24,7 @@ real64 QuantizeCrop3(real64 v);
 /// A possibly rotated rectangle in image-relative coordinates.
 class vx_crop_params
 {
-public:
+  public:
     real64 fTop = 0.0;
     real64 fLeft = 0.0;
     real64 fBottom = 0.0;
@@ -71,7 +71,7 @@ struct vx_output_sharpening_params
 
 class vx_output_options
 {
-public:
+  public:
     vx_color_space_id fColorSpace;
     vx_color_space_id fGraySpace;
     int32 fIntent = 1;
@@ -144,7 +144,7 @@ class vx_mask_ref;
 
 class vx_render_options
 {
-public:
+  public:
     uint8 fHead[2] = {0, 0};
     int32 fOutputKind = 4;
     int32 fHeadValues[3] = {3, 0, 0};

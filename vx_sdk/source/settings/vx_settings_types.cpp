@@ -124,8 +124,10 @@ void MakeStandardToneCurve(vx_tone_curve& curve, uint32 which)
     if (which > 2)
         ThrowNotYetImplemented("MakeStandardToneCurve: user curve list");
 
-    static const int32 kMedium[6][2] = {{0, 0}, {32, 22}, {64, 56}, {128, 128}, {192, 196}, {255, 255}};
-    static const int32 kStrong[6][2] = {{0, 0}, {32, 16}, {64, 50}, {128, 128}, {192, 202}, {255, 255}};
+    static const int32 kMedium[6][2] = {{0, 0},     {32, 22},   {64, 56},
+                                        {128, 128}, {192, 196}, {255, 255}};
+    static const int32 kStrong[6][2] = {{0, 0},     {32, 16},   {64, 50},
+                                        {128, 128}, {192, 202}, {255, 255}};
     const int32(*pts)[2] = which == 1 ? kMedium : kStrong;
 
     vx_tone_point_list& master = curve.fList[vx_curve::kMaster];
@@ -137,7 +139,8 @@ void MakeStandardToneCurve(vx_tone_curve& curve, uint32 which)
 vx_tone_curve_ptr FindCommonToneCurve(const vx_tone_curve& curve)
 {
     // Built once; read-only afterwards, so lookups need no lock.
-    static const std::vector<vx_tone_curve_ptr> common = [] {
+    static const std::vector<vx_tone_curve_ptr> common = []
+    {
         std::vector<vx_tone_curve_ptr> list;
         for (uint32 i = 0; i < 3; ++i)
         {
@@ -209,7 +212,10 @@ void vx_point_color_entry::SetFloats(const real32 (&v)[20])
     }
 }
 
-static bool InRange(real32 v, real32 lo, real32 hi) { return v >= lo && v <= hi; }
+static bool InRange(real32 v, real32 lo, real32 hi)
+{
+    return v >= lo && v <= hi;
+}
 
 // sRGB encoding of a linear value (the standard piecewise form).
 static real64 GammaEncode_sRGB(real64 x)
@@ -259,7 +265,10 @@ void vx_point_color_list::Clear()
     fPresent = 1;
 }
 
-static bool NearZero(real32 v) { return std::fabs(v) <= 1e-9; }
+static bool NearZero(real32 v)
+{
+    return std::fabs(v) <= 1e-9;
+}
 
 static bool EntryNeutral(const vx_point_color_entry& e)
 {
@@ -315,9 +324,9 @@ bool vx_point_color_list::SharedListsEqual(const std::shared_ptr<const vx_point_
 // ---------------------------------------------------------------------------
 // White-balance names
 
-static const char* const kWhiteBalanceNames[10] = {
-    "As Shot",  "Auto",        "Daylight", "Cloudy", "Shade",
-    "Tungsten", "Fluorescent", "Flash",    "Custom", "As Shot"};
+static const char* const kWhiteBalanceNames[10] = {"As Shot", "Auto",     "Daylight",    "Cloudy",
+                                                   "Shade",   "Tungsten", "Fluorescent", "Flash",
+                                                   "Custom",  "As Shot"};
 
 const char* WhiteBalanceModeName(int32 mode)
 {
@@ -338,9 +347,8 @@ int32 WhiteBalanceModeFromName(const char* name)
 
 dng_xy_point StandardIlluminantWhiteXY(int32 mode)
 {
-    static const dng_xy_point kPresets[6] = {{0.3324, 0.3474}, {0.3127, 0.3290},
-                                             {0.2990, 0.3149}, {0.4476, 0.4074},
-                                             {0.3956, 0.4013}, {0.3324, 0.3408}};
+    static const dng_xy_point kPresets[6] = {{0.3324, 0.3474}, {0.3127, 0.3290}, {0.2990, 0.3149},
+                                             {0.4476, 0.4074}, {0.3956, 0.4013}, {0.3324, 0.3408}};
     if (mode < kWB_Daylight || mode > kWB_Flash)
         return dng_xy_point();
     return QuantizeWhiteBalanceXY(false, kPresets[mode - kWB_Daylight]);
@@ -349,7 +357,10 @@ dng_xy_point StandardIlluminantWhiteXY(int32 mode)
 // ---------------------------------------------------------------------------
 // Size request
 
-void InitSizeRequest(vx_size_request& request) { request = vx_size_request(); }
+void InitSizeRequest(vx_size_request& request)
+{
+    request = vx_size_request();
+}
 
 void NormalizeSizeRequest(vx_size_request& r)
 {

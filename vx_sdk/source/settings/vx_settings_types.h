@@ -25,7 +25,7 @@ constexpr uint32 kVersionUnset = 0xFFFFFFFF;
 /// Up to 20 points on the 0..255 scale, each stored output first.
 class vx_tone_point_list
 {
-public:
+  public:
     static constexpr uint32 kMaxPoints = 20;
     static constexpr int32 kMaxCoord = 500;
 
@@ -61,8 +61,15 @@ public:
 /// knows this type as vx_curve; vx_tone_curve is the settings model's name.
 class vx_curve
 {
-public:
-    enum { kMaster = 0, kRed, kGreen, kBlue, kCount };
+  public:
+    enum
+    {
+        kMaster = 0,
+        kRed,
+        kGreen,
+        kBlue,
+        kCount
+    };
 
     vx_tone_point_list fList[kCount];
 
@@ -128,7 +135,7 @@ struct vx_point_color_entry
 
 class vx_point_color_list
 {
-public:
+  public:
     std::vector<vx_point_color_entry> fEntries;
     uint8 fPresent = 0;
     real32 fLowerLimit = -1.0f;

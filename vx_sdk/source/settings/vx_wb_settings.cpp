@@ -10,7 +10,8 @@
 #include "vx_sdk/source/settings/vx_params.h"
 #include "vx_sdk/source/settings/vx_params_io.h"
 
-namespace {
+namespace
+{
 
 // Blending of a value towards a look's value by an amount, on ranges whose
 // default sits at position 0. The runtime does not offer these yet.
@@ -202,8 +203,8 @@ void SetIncrementalTempTint(vx_white_balance& wb, int32 temperature, int32 tint)
     BecomeCustom(wb, TemperatureTintToXY(temperature, tint, true, D50_xy_coord()));
 }
 
-void BlendWhiteBalance(vx_white_balance& wb, const vx_white_balance& other, const vx_negative* negative,
-                       real64 amount)
+void BlendWhiteBalance(vx_white_balance& wb, const vx_white_balance& other,
+                       const vx_negative* negative, real64 amount)
 {
     int32 ot = 0, on = 0;
     if (!GetIncrementalTempTint(other, ot, on))

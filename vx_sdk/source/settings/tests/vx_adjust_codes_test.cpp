@@ -7,7 +7,8 @@
 
 #include "vx_sdk/source/settings/vx_adjust_params.h"
 
-namespace {
+namespace
+{
 
 enum pv_kind
 {
@@ -169,13 +170,23 @@ const code_row kTable[] = {
 };
 
 // The flag array in its stored order.
-const char* const kFlagNames[17] = {
-    "ConvertToGrayscale",    "AutoGrayscaleMix",       "AutoTone",
-    "OverrideLookVignette",  "EnableToneCurve",        "EnableSplitToning",
-    "EnableGrayscaleMix",    "EnableColorAdjustments", "EnableDetail",
-    "EnableLensCorrections", "EnableTransform",        "EnableEffects",
-    "EnableCalibration",     "EnableRetouch",          "EnableRedEye",
-    "EnableMaskGroupBasedCorrections", "EnableDistractionRemoval"};
+const char* const kFlagNames[17] = {"ConvertToGrayscale",
+                                    "AutoGrayscaleMix",
+                                    "AutoTone",
+                                    "OverrideLookVignette",
+                                    "EnableToneCurve",
+                                    "EnableSplitToning",
+                                    "EnableGrayscaleMix",
+                                    "EnableColorAdjustments",
+                                    "EnableDetail",
+                                    "EnableLensCorrections",
+                                    "EnableTransform",
+                                    "EnableEffects",
+                                    "EnableCalibration",
+                                    "EnableRetouch",
+                                    "EnableRedEye",
+                                    "EnableMaskGroupBasedCorrections",
+                                    "EnableDistractionRemoval"};
 
 int32 FlagIndexOf(const char* name)
 {
@@ -232,7 +243,9 @@ TEST(AdjustCodes, ConstructionModesUseTheTableDefaults)
         const vx_adjust_params r(mode);
         for (const code_row& row : kTable)
         {
-            const int32 expected = mode == 0 ? -999999 : mode == 1 ? row.defaultRaw : row.defaultRendered;
+            const int32 expected = mode == 0   ? -999999
+                                   : mode == 1 ? row.defaultRaw
+                                               : row.defaultRendered;
             EXPECT_EQ(r.fValues[row.code], expected) << row.key << " mode " << mode;
         }
     }
@@ -268,20 +281,23 @@ TEST(AdjustCodes, SetTests)
         EXPECT_EQ(vx_adjust_params::IsAutoCapableCode(c, v57), autoAlways) << c;
         EXPECT_EQ(vx_adjust_params::IsAutoCapableCode(c, v67), autoModern) << c;
         EXPECT_EQ(vx_adjust_params::IsAutoCapableCode(c, unset), autoModern) << c;
-        EXPECT_EQ(vx_adjust_params::IsWarpCode(c), c == 81 || c == 82 || c == 83 || (c >= 95 && c <= 102))
+        EXPECT_EQ(vx_adjust_params::IsWarpCode(c),
+                  c == 81 || c == 82 || c == 83 || (c >= 95 && c <= 102))
             << c;
         EXPECT_EQ(vx_adjust_params::IsGrayMixerCode(c), c >= 35 && c <= 42) << c;
         EXPECT_EQ(vx_adjust_params::IsHSLCode(c), c >= 43 && c <= 66) << c;
         const bool detail = c >= 25 && c <= 34;
-        EXPECT_EQ(vx_adjust_params::IsDetailCodeCurrent(c, RecordWithVersion(0x05000000)), !detail) << c;
+        EXPECT_EQ(vx_adjust_params::IsDetailCodeCurrent(c, RecordWithVersion(0x05000000)), !detail)
+            << c;
         EXPECT_EQ(vx_adjust_params::IsDetailCodeCurrent(c, unset), !detail) << c;
         EXPECT_TRUE(vx_adjust_params::IsDetailCodeCurrent(c, v57)) << c;
     }
 
-    const uint32 refresh[] = {0,  1,  3,  7,  9,  10, 11, 12, 15, 25, 26, 27, 28, 29, 30, 31, 43, 44,
-                              45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62,
-                              63, 64, 65, 66, 67, 69, 71, 72, 77, 78, 86, 87, 88, 89, 90, 91, 93, 94,
-                              107, 108, 109, 111, 112, 121, 124, 125, 126, 127};
+    const uint32 refresh[] = {0,  1,  3,   7,   9,   10,  11,  12,  15,  25,  26,  27, 28,
+                              29, 30, 31,  43,  44,  45,  46,  47,  48,  49,  50,  51, 52,
+                              53, 54, 55,  56,  57,  58,  59,  60,  61,  62,  63,  64, 65,
+                              66, 67, 69,  71,  72,  77,  78,  86,  87,  88,  89,  90, 91,
+                              93, 94, 107, 108, 109, 111, 112, 121, 124, 125, 126, 127};
     for (uint32 c = 0; c < 140; ++c)
     {
         bool in = false;

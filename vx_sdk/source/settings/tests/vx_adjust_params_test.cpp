@@ -6,7 +6,8 @@
 #include "dng/dng_exceptions.h"
 #include "vx_sdk/source/settings/vx_adjust_params.h"
 
-namespace {
+namespace
+{
 
 TEST(AdjustRecord, ConstructionModes)
 {
@@ -38,7 +39,8 @@ TEST(AdjustRecord, ConstructionModes)
     EXPECT_EQ(raw.fPointColors.fPresent, 1);
     EXPECT_EQ(partial.fPointColors.fPresent, 0);
     EXPECT_TRUE(raw.fRetouch.fPresent && raw.fRedEye.fPresent && raw.fCorrections[0].fPresent);
-    EXPECT_FALSE(partial.fRetouch.fPresent || partial.fRedEye.fPresent || partial.fCorrections[0].fPresent);
+    EXPECT_FALSE(partial.fRetouch.fPresent || partial.fRedEye.fPresent ||
+                 partial.fCorrections[0].fPresent);
     EXPECT_EQ(partial.fLensProfileSetup.fKind, 3u);
     EXPECT_NE(raw.fGrainSeed, 0);
     ASSERT_TRUE(raw.fDepthMapInfo);
@@ -199,7 +201,8 @@ TEST(AdjustRecord, ComparisonModes)
     const compare_case cases[] = {
         {"identical", [](vx_adjust_params&, vx_adjust_params&) {}, {true, true, true, true}},
         {"SharpenRadius while Sharpness 0",
-         [](vx_adjust_params& a, vx_adjust_params& b) {
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
              a.fValues[25] = b.fValues[25] = 0;
              b.fValues[26] = 20;
          },
@@ -208,7 +211,8 @@ TEST(AdjustRecord, ComparisonModes)
          [](vx_adjust_params&, vx_adjust_params& b) { b.fGrainSeed += 1; },
          {true, true, true, true}},
         {"grain seed with grain",
-         [](vx_adjust_params& a, vx_adjust_params& b) {
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
              a.fValues[103] = b.fValues[103] = 30;
              b.fGrainSeed += 1;
          },
@@ -223,13 +227,16 @@ TEST(AdjustRecord, ComparisonModes)
          [](vx_adjust_params&, vx_adjust_params& b) { b.fWhiteBalance.fMode = kWB_Auto; },
          {false, false, true, false}},
         {"last custom xy only",
-         [](vx_adjust_params&, vx_adjust_params& b) { b.fWhiteBalance.fLastCustomXY = {0.3, 0.3}; },
+         [](vx_adjust_params&, vx_adjust_params& b) {
+             b.fWhiteBalance.fLastCustomXY = {0.3, 0.3};
+         },
          {true, true, true, false}},
         {"legacy Exposure under 15.4",
          [](vx_adjust_params&, vx_adjust_params& b) { b.fValues[0] = 100; },
          {true, false, true, false}},
         {"automatic legacy Exposure under 5.7",
-         [](vx_adjust_params& a, vx_adjust_params& b) {
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
              a.fProcessVersion = b.fProcessVersion = 0x05070000;
              a.fLegacyAuto[kAuto_Exposure] = b.fLegacyAuto[kAuto_Exposure] = 1;
              b.fValues[0] = 100;
@@ -248,14 +255,16 @@ TEST(AdjustRecord, ComparisonModes)
          [](vx_adjust_params&, vx_adjust_params& b) { b.ResetToneCurves(0); },
          {true, true, true, false}},
         {"missing profile replaces the profile",
-         [](vx_adjust_params& a, vx_adjust_params& b) {
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
              a.fCameraProfile.Set("X");
              b.fCameraProfile.Set("Y");
              b.fMissingCameraProfile.Set("X");
          },
          {true, true, false, false}},
         {"HSL under a monochrome profile",
-         [](vx_adjust_params& a, vx_adjust_params& b) {
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
              a.fCameraProfile.Set("Group: camera monotone");
              b.fCameraProfile = a.fCameraProfile;
              b.fValues[50] = 30;

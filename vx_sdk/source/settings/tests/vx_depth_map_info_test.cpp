@@ -16,13 +16,15 @@
 #include "vx_sdk/source/settings/vx_params_io.h"
 #include "xmp/toolkit/public/include/XMP_Const.h"
 
-namespace {
+namespace
+{
 
 const char* const kNS = kXMP_NS_VXS;
 
 std::unique_ptr<dng_image> SmallImage(uint16 value)
 {
-    auto image = std::make_unique<dng_simple_image>(dng_rect(4, 4), 1, ttShort, gDefaultDNGMemoryAllocator);
+    auto image =
+        std::make_unique<dng_simple_image>(dng_rect(4, 4), 1, ttShort, gDefaultDNGMemoryAllocator);
     image->SetConstant(value, dng_rect(4, 4));
     return image;
 }
@@ -110,7 +112,7 @@ TEST(DepthMapInfo, RecordAccessors)
 
 class DepthXMP : public ::testing::Test
 {
-protected:
+  protected:
     dng_xmp fXMP{gDefaultDNGMemoryAllocator};
     vx_xmp_params_writer fWriter{fXMP, kNS};
     vx_xmp_params_reader fReader{fXMP, kNS};

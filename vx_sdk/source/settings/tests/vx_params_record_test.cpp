@@ -14,7 +14,8 @@
 #include "vx_sdk/source/settings/vx_params_io.h"
 #include "xmp/toolkit/public/include/XMP_Const.h"
 
-namespace {
+namespace
+{
 
 const char* const kNS = kXMP_NS_VXS;
 
@@ -62,7 +63,8 @@ TEST(CropSettings, Validity)
 
 TEST(CropSettings, ComparisonAndOrdering)
 {
-    vx_crop_params a = Crop(0.1, 0.1, 0.9, 0.9, 10.0000001), b = Crop(0.1, 0.1, 0.9, 0.9, 10.0000004);
+    vx_crop_params a = Crop(0.1, 0.1, 0.9, 0.9, 10.0000001),
+                   b = Crop(0.1, 0.1, 0.9, 0.9, 10.0000004);
     EXPECT_EQ(a, b);
     b.fAngle = 10.0000006;
     EXPECT_NE(Crop(0.1, 0.1, 0.9, 0.9, 10.0000004), b);
@@ -94,7 +96,7 @@ TEST(CropSettings, ComparisonAndOrdering)
 
 class CropXMP : public ::testing::Test
 {
-protected:
+  protected:
     dng_xmp fXMP{gDefaultDNGMemoryAllocator};
     vx_xmp_params_writer fWriter{fXMP, kNS};
     vx_xmp_params_reader fReader{fXMP, kNS};
@@ -128,14 +130,16 @@ TEST_F(CropXMP, WriteAndRead)
 
     vx_crop_params none;
     none.Write(fWriter);
-    for (const char* k : {"CropTop", "CropLeft", "CropBottom", "CropRight", "CropAngle", "CropConstrainToWarp",
-                          "CropConstrainToUnitSquare", "CropWidth", "CropHeight", "CropUnit"})
+    for (const char* k :
+         {"CropTop", "CropLeft", "CropBottom", "CropRight", "CropAngle", "CropConstrainToWarp",
+          "CropConstrainToUnitSquare", "CropWidth", "CropHeight", "CropUnit"})
         EXPECT_EQ(Get(k), "<absent>") << k;
 }
 
 TEST_F(CropXMP, ReadingRules)
 {
-    auto base = [&] {
+    auto base = [&]
+    {
         fXMP.RemoveProperties(kNS);
         Set("CropTop", "0");
         Set("CropLeft", "0");
@@ -197,7 +201,8 @@ TEST(CropSettings, TextLine)
     c.PrintText(md5);
     // MD5 of "C 0.100000 0.200000 0.750000 0.900000 -3.250000 0 3.000 2.000",
     // computed with Python's hashlib.
-    EXPECT_STREQ(dng_xmp::EncodeFingerprint(md5.Result()).Get(), "F7234573E717CA5CE1C0E1C1A3FE1661");
+    EXPECT_STREQ(dng_xmp::EncodeFingerprint(md5.Result()).Get(),
+                 "F7234573E717CA5CE1C0E1C1A3FE1661");
 }
 
 // ---------------------------------------------------------------------------
@@ -257,10 +262,13 @@ TEST(RenderOptions, DefaultsComparisonAndClearing)
         {"output kind", [](vx_render_options& r) { r.fOutputKind = 1; }, true, false},
         {"preview space", [](vx_render_options& r) { r.fPreviewSpace.fKind = 3; }, true, true},
         {"preview space data only",
-         [](vx_render_options& r) { r.fPreviewSpace.fData = std::make_shared<std::vector<uint8>>(1, 1); }, false, true},
+         [](vx_render_options& r)
+         { r.fPreviewSpace.fData = std::make_shared<std::vector<uint8>>(1, 1); },
+         false, true},
         {"switch 3, seventh", [](vx_render_options& r) { r.fSwitches3[6] = 1; }, false, false},
         {"switch 3, first", [](vx_render_options& r) { r.fSwitches3[0] = 1; }, true, true},
-        {"switch 3, third from last", [](vx_render_options& r) { r.fSwitches3[13] = 1; }, true, true},
+        {"switch 3, third from last", [](vx_render_options& r) { r.fSwitches3[13] = 1; }, true,
+         true},
         {"switch 3, last", [](vx_render_options& r) { r.fSwitches3[15] = 1; }, true, false},
         {"per-code byte", [](vx_render_options& r) { r.fPerCode[50] = 1; }, true, true},
         {"overlay state", [](vx_render_options& r) { r.fOverlayState[4] = 3; }, true, true},
@@ -305,12 +313,12 @@ TEST(RenderOptions, DefaultsComparisonAndClearing)
 
 class ConfigScope
 {
-public:
+  public:
     ConfigScope() : fSaved(gVXConfig) { gVXConfig = &fConfig; }
     ~ConfigScope() { gVXConfig = fSaved; }
     vx_config fConfig;
 
-private:
+  private:
     vx_config* fSaved;
 };
 
@@ -433,7 +441,8 @@ TEST(SettingsRecord, ProcessVersionChanges)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(LookRecords, HeaderNormalize)
 {
@@ -473,14 +482,15 @@ TEST(LookRecords, HeaderNormalize)
 TEST(LookRecords, LookDigest)
 {
     vx_look_params look;
-    look.fAdjust.fValues[8] = 20; // Contrast2012
+    look.fAdjust.fValues[8] = 20;  // Contrast2012
     look.fAdjust.fValues[25] = 70; // Sharpness: not carried by looks
     EXPECT_EQ(LookDigest(look, 0.5), LookDigest(look, 0.50001));
     EXPECT_NE(LookDigest(look, 0.5), LookDigest(look, 0.51));
 
     // The bytes: "LookAmount 0.50", "WhiteBalance 0 0" (white balance not
     // given), "Contrast2012 20"; MD5 computed with Python's hashlib.
-    EXPECT_STREQ(dng_xmp::EncodeFingerprint(LookDigest(look, 0.5)).Get(), "899C117D9D2BA3037031F75A680BDFED");
+    EXPECT_STREQ(dng_xmp::EncodeFingerprint(LookDigest(look, 0.5)).Get(),
+                 "899C117D9D2BA3037031F75A680BDFED");
 }
 
 } // namespace

@@ -22,13 +22,14 @@
 #include "vx_sdk/source/settings/vx_params_io.h"
 #include "xmp/toolkit/public/include/XMP_Const.h"
 
-namespace {
+namespace
+{
 
 const char* const kNS = kXMP_NS_VXS;
 
 class SettingsXMP : public ::testing::Test
 {
-protected:
+  protected:
     dng_xmp fXMP{gDefaultDNGMemoryAllocator};
     vx_xmp_params_writer fWriter{fXMP, kNS};
     vx_xmp_params_reader fReader{fXMP, kNS};
@@ -336,9 +337,9 @@ TEST_F(SettingsXMP, StructuredWriterAndReader)
         EXPECT_EQ(w.fPathStack.size(), 1u);
     }
     dng_string s;
-    const std::pair<const char*, const char*> fields[] = {{"A", "+0.5"}, {"B", "-1.25"}, {"C", "+0.50"},
-                                                          {"D", "0"},    {"E", "+3"},    {"F", "4294967295"},
-                                                          {"G", "false"}};
+    const std::pair<const char*, const char*> fields[] = {
+        {"A", "+0.5"}, {"B", "-1.25"},      {"C", "+0.50"}, {"D", "0"},
+        {"E", "+3"},   {"F", "4294967295"}, {"G", "false"}};
     for (const auto& f : fields)
     {
         ASSERT_TRUE(fXMP.GetStructField(kNS, "Look", kNS, f.first, s)) << f.first;
@@ -387,7 +388,10 @@ TEST_F(SettingsXMP, StructuredWriterAndReader)
 // ---------------------------------------------------------------------------
 // The packet as other tools read it.
 
-bool HaveTool(const char* probe) { return std::system(probe) == 0; }
+bool HaveTool(const char* probe)
+{
+    return std::system(probe) == 0;
+}
 
 // Runs a program with fixed arguments (no shell) and returns its standard
 // output, or nothing when it failed.
@@ -491,7 +495,8 @@ TEST_F(SettingsXMP, PacketReadByOtherTools)
         std::ofstream whole(std::string(path) + ".full.xml");
         whole << packet;
         whole.close();
-        EXPECT_TRUE(RunTool({"xmllint", "--noout", std::string(path) + ".full.xml"}, out)) << packet;
+        EXPECT_TRUE(RunTool({"xmllint", "--noout", std::string(path) + ".full.xml"}, out))
+            << packet;
         unlink((std::string(path) + ".full.xml").c_str());
     }
     if (exiftool)

@@ -16,28 +16,28 @@
 #include "vx_sdk/source/settings/vx_params.h"
 #include "vx_sdk/source/settings/vx_params_io.h"
 
-namespace {
+namespace
+{
 
 // Installs an engine configuration for one test and removes it afterwards.
 class ConfigScope
 {
-public:
-    explicit ConfigScope(bool install)
-        : fSaved(gVXConfig)
+  public:
+    explicit ConfigScope(bool install) : fSaved(gVXConfig)
     {
         gVXConfig = install ? &fConfig : nullptr;
     }
     ~ConfigScope() { gVXConfig = fSaved; }
     vx_config fConfig;
 
-private:
+  private:
     vx_config* fSaved;
 };
 
 // A settings reader over a plain key/value map.
 class MapReader : public vx_params_reader
 {
-public:
+  public:
     std::map<std::string, std::string> fValues;
 
     bool Exists(const char* k) const override { return fValues.count(k) != 0; }
@@ -75,20 +75,26 @@ public:
     bool Get_retouchInfo(const char*, vx_retouch_params&) const override { return false; }
     bool Get_retouchAreas(const char*, vx_retouch_params&, int32) const override { return false; }
     bool Get_removeAreas(const char*, vx_retouch_params&, int32) const override { return false; }
-    bool Get_localCorrection(const char*, vx_local_correction_list&) const override { return false; }
+    bool Get_localCorrection(const char*, vx_local_correction_list&) const override
+    {
+        return false;
+    }
     bool Get_rangeMaskMapInfo(const char*, vx_range_mask_map_info&) const override { return false; }
     bool Get_look(const char*, vx_look_params&) const override { return false; }
     bool Get_reserved(const char*) const override { return false; }
     bool ReadFilters(const char*, vx_filter_list&) const override { return false; }
     bool HasFilters(const char*) const override { return false; }
     bool Get_bigTable(const char*, dng_big_table&) const override { return false; }
-    bool Get_embeddedBigTable(const dng_fingerprint&, dng_big_table&) const override { return false; }
+    bool Get_embeddedBigTable(const dng_fingerprint&, dng_big_table&) const override
+    {
+        return false;
+    }
 };
 
 // A settings writer that records what it was told.
 class MapWriter : public vx_text_printer
 {
-public:
+  public:
     std::map<std::string, std::string> fValues;
     std::vector<std::string> fRemoved;
 
@@ -119,13 +125,24 @@ TEST(ProcessVersions, Snapping)
 {
     ConfigScope config(true);
     const snap_case cases[] = {
-        {0xFFFFFFFF, 0x05000000}, {0x04000000, 0x05000000}, {0x05000000, 0x05000000},
-        {0x05090000, 0x05070000}, {0x06080000, 0x06070000}, {0x09090000, 0x06070000},
-        {0x0A000001, 0x0A000000}, {0x0C000000, 0x0B000000}, {0x0F030000, 0x0B000000},
-        {0x0F040000, 0x0F040000}, {0x0F050000, 0x0F040000}, {0x20000000, 0x0F040000},
+        {0xFFFFFFFF, 0x05000000},
+        {0x04000000, 0x05000000},
+        {0x05000000, 0x05000000},
+        {0x05090000, 0x05070000},
+        {0x06080000, 0x06070000},
+        {0x09090000, 0x06070000},
+        {0x0A000001, 0x0A000000},
+        {0x0C000000, 0x0B000000},
+        {0x0F030000, 0x0B000000},
+        {0x0F040000, 0x0F040000},
+        {0x0F050000, 0x0F040000},
+        {0x20000000, 0x0F040000},
         // The last value of each band.
-        {0x0506FFFF, 0x05000000}, {0x0606FFFF, 0x05070000}, {0x09FFFFFF, 0x06070000},
-        {0x0AFFFFFF, 0x0A000000}, {0x0F03FFFF, 0x0B000000},
+        {0x0506FFFF, 0x05000000},
+        {0x0606FFFF, 0x05070000},
+        {0x09FFFFFF, 0x06070000},
+        {0x0AFFFFFF, 0x0A000000},
+        {0x0F03FFFF, 0x0B000000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vx_params::MakeSupportedVersion(c.in), c.out) << std::hex << c.in;
@@ -157,9 +174,10 @@ TEST(ProcessVersions, GenerationsAndYears)
         EXPECT_EQ(vx_params::ProcessGeneration(c.version), c.generation) << std::hex << c.version;
         EXPECT_EQ(vx_params::ProcessVersionYear(c.version), c.year) << std::hex << c.version;
     }
-    const std::pair<uint32, uint32> years[] = {{2000, 0x05000000}, {2010, 0x05070000}, {2011, 0x05070000},
-                                               {2012, 0x06070000}, {2016, 0x06070000}, {2017, 0x0A000000},
-                                               {2022, 0x0B000000}, {2023, 0x0F040000}, {2040, 0x0F040000}};
+    const std::pair<uint32, uint32> years[] = {
+        {2000, 0x05000000}, {2010, 0x05070000}, {2011, 0x05070000},
+        {2012, 0x06070000}, {2016, 0x06070000}, {2017, 0x0A000000},
+        {2022, 0x0B000000}, {2023, 0x0F040000}, {2040, 0x0F040000}};
     for (const auto& y : years)
     {
         uint32 v = 0;
@@ -185,10 +203,11 @@ TEST(ProcessVersions, ReadingTheKey)
     ConfigScope config(true);
     config.fConfig.fNewestProcessVersion = 0x0B000000;
     const read_case cases[] = {
-        {"6.6", false, 0x06070000},    {"11.0", false, 0x0B000000},    {"15.4.1", false, 0x0F040100},
-        {"15.4.1", true, 0x0F040000},  {"300.2", false, 0xFF020000},   {"  5.7  ", false, 0x05070000},
-        {"   ", false, 0x0B000000},    {"abc", false, 0x0B000000},     {"1.2.3.4.5", false, 0x0B000000},
-        {"7", false, 0x07000000},
+        {"6.6", false, 0x06070000},       {"11.0", false, 0x0B000000},
+        {"15.4.1", false, 0x0F040100},    {"15.4.1", true, 0x0F040000},
+        {"300.2", false, 0xFF020000},     {"  5.7  ", false, 0x05070000},
+        {"   ", false, 0x0B000000},       {"abc", false, 0x0B000000},
+        {"1.2.3.4.5", false, 0x0B000000}, {"7", false, 0x07000000},
     };
     for (const auto& c : cases)
     {
@@ -218,7 +237,8 @@ TEST(ProcessVersions, WithoutConfiguration)
     ConfigScope config(false);
     uint32 v = 0;
     EXPECT_EQ(vx_params::CurrentProcessVersion(v), 0x0F040000u);
-    auto expectMessage = [](auto fn, const char* message) {
+    auto expectMessage = [](auto fn, const char* message)
+    {
         try
         {
             fn();
@@ -233,7 +253,8 @@ TEST(ProcessVersions, WithoutConfiguration)
     expectMessage([] { vx_params::MakeSupportedVersion(0x05070000); },
                   "MakeSupportedVersion called without VX config");
     expectMessage([&] { vx_params::SetCurrent(v); }, "Bad VX config in SetCurrent");
-    expectMessage([] { vx_params::IsCurrentOrNewer(0x05070000); }, "Bad VX config in IsCurrentOrNewer");
+    expectMessage([] { vx_params::IsCurrentOrNewer(0x05070000); },
+                  "Bad VX config in IsCurrentOrNewer");
     expectMessage([] { vx_params::CheckInternalTable(); },
                   "Called CheckInternalTable without valid VX config");
     // A malformed key falls back to the current version, which needs the
@@ -257,12 +278,9 @@ TEST(ProcessVersions, CurrentTests)
 
 TEST(ProcessVersions, WritingAndGuessing)
 {
-    const std::pair<uint32, const char*> cases[] = {{0x05000000, "5.0"},
-                                                    {0x05070000, "5.7"},
-                                                    {0x0A000000, "10.0"},
-                                                    {0x0F040000, "15.4"},
-                                                    {0x05070100, "5.7.1"},
-                                                    {0x05070001, "5.7.0.1"}};
+    const std::pair<uint32, const char*> cases[] = {{0x05000000, "5.0"},   {0x05070000, "5.7"},
+                                                    {0x0A000000, "10.0"},  {0x0F040000, "15.4"},
+                                                    {0x05070100, "5.7.1"}, {0x05070001, "5.7.0.1"}};
     for (const auto& c : cases)
     {
         MapWriter w;
@@ -294,9 +312,9 @@ TEST(ProcessVersions, DigestLine)
     vx_params::PrintProcessVersion(0x05070000, md5);
     // MD5 of the text "ProcessVersion 84344832", computed with Python's
     // hashlib.
-    EXPECT_STREQ(dng_xmp::EncodeFingerprint(md5.Result()).Get(), "6516B23D3CBF0181A8E196D0A8C05201");
+    EXPECT_STREQ(dng_xmp::EncodeFingerprint(md5.Result()).Get(),
+                 "6516B23D3CBF0181A8E196D0A8C05201");
 }
-
 
 // ---------------------------------------------------------------------------
 // Tone curves
@@ -407,9 +425,15 @@ TEST(PointColors, EntryValidity)
         {"variance below -1", [](vx_point_color_entry& e) { e.fVariance = -1.5f; }},
         {"range amount", [](vx_point_color_entry& e) { e.fRangeAmount = 2.0f; }},
         {"range not increasing", [](vx_point_color_entry& e) { e.fHueRange.fLowerFull = 0.9f; }},
-        {"saturation outside full range", [](vx_point_color_entry& e) { e.fSatRange = {0.0f, 0.6f, 0.9f, 1.0f}; }},
+        {"saturation outside full range",
+         [](vx_point_color_entry& e) {
+             e.fSatRange = {0.0f, 0.6f, 0.9f, 1.0f};
+         }},
         // 0.2 linear is about 0.48 in sRGB, above the full range.
-        {"encoded luminance outside", [](vx_point_color_entry& e) { e.fLumRange = {0.0f, 0.1f, 0.3f, 1.0f}; }},
+        {"encoded luminance outside",
+         [](vx_point_color_entry& e) {
+             e.fLumRange = {0.0f, 0.1f, 0.3f, 1.0f};
+         }},
         {"NaN", [](vx_point_color_entry& e) { e.fSrcSat = NAN; }},
     };
     for (const auto& b : bad)
@@ -581,7 +605,8 @@ TEST(WhiteBalance, ReadingKeys)
         r.fValues = {{"Temperature", "4000"}, {"IncrementalTint", "50"}};
         vx_white_balance wb;
         ReadWhiteBalanceKeys(wb, r);
-        EXPECT_EQ(wb.fXY, TemperatureTintToXY(4000, Round_int32(LocalAmountToTint(50)), false, d50));
+        EXPECT_EQ(wb.fXY,
+                  TemperatureTintToXY(4000, Round_int32(LocalAmountToTint(50)), false, d50));
     }
     {
         MapReader r;
@@ -665,7 +690,11 @@ TEST(SizeRequest, Normalisation)
         void (*check)(const vx_size_request&);
     } cases[] = {
         {"defaults stay", [](vx_size_request&) {},
-         [](const vx_size_request& r) { EXPECT_EQ(r, vx_size_request()); EXPECT_EQ(r.fValue1, 1000.0); }},
+         [](const vx_size_request& r)
+         {
+             EXPECT_EQ(r, vx_size_request());
+             EXPECT_EQ(r.fValue1, 1000.0);
+         }},
         {"pixel count 0", [](vx_size_request& r) { r.fPixelCount = 0; },
          [](const vx_size_request& r) { EXPECT_EQ(r.fPixelCount, 5000000u); }},
         {"pixel count above the limit", [](vx_size_request& r) { r.fPixelCount = 1ull << 40; },
@@ -678,28 +707,85 @@ TEST(SizeRequest, Normalisation)
          [](const vx_size_request& r) { EXPECT_EQ(r.fPercentage, 999.9); }},
         {"mode 7", [](vx_size_request& r) { r.fMode = 7; },
          [](const vx_size_request& r) { EXPECT_EQ(r.fMode, 0u); }},
-        {"bad units", [](vx_size_request& r) { r.fSizeUnit = 9; r.fResolutionUnit = 1; },
-         [](const vx_size_request& r) { EXPECT_EQ(r.fSizeUnit, 1); EXPECT_EQ(r.fResolutionUnit, 2); }},
-        {"long side", [](vx_size_request& r) { r.fMode = 2; r.fValue1 = 3000; r.fValue2 = 2000; },
+        {"bad units",
+         [](vx_size_request& r)
+         {
+             r.fSizeUnit = 9;
+             r.fResolutionUnit = 1;
+         },
+         [](const vx_size_request& r)
+         {
+             EXPECT_EQ(r.fSizeUnit, 1);
+             EXPECT_EQ(r.fResolutionUnit, 2);
+         }},
+        {"long side",
+         [](vx_size_request& r)
+         {
+             r.fMode = 2;
+             r.fValue1 = 3000;
+             r.fValue2 = 2000;
+         },
          [](const vx_size_request& r) { EXPECT_EQ(r.fValue2, 3000.0); }},
-        {"pixels rounded and limited", [](vx_size_request& r) { r.fValue1 = 1234.5; r.fValue2 = 70000; },
-         [](const vx_size_request& r) { EXPECT_EQ(r.fValue1, 1235.0); EXPECT_EQ(r.fValue2, 65000.0); }},
-        {"value 2 zero takes value 1", [](vx_size_request& r) { r.fValue1 = 640; r.fValue2 = 0; },
+        {"pixels rounded and limited",
+         [](vx_size_request& r)
+         {
+             r.fValue1 = 1234.5;
+             r.fValue2 = 70000;
+         },
+         [](const vx_size_request& r)
+         {
+             EXPECT_EQ(r.fValue1, 1235.0);
+             EXPECT_EQ(r.fValue2, 65000.0);
+         }},
+        {"value 2 zero takes value 1",
+         [](vx_size_request& r)
+         {
+             r.fValue1 = 640;
+             r.fValue2 = 0;
+         },
          [](const vx_size_request& r) { EXPECT_EQ(r.fValue2, 640.0); }},
-        {"inches at 300 per inch, large", [](vx_size_request& r) { r.fSizeUnit = 2; r.fValue1 = 500; },
+        {"inches at 300 per inch, large",
+         [](vx_size_request& r)
+         {
+             r.fSizeUnit = 2;
+             r.fValue1 = 500;
+         },
          [](const vx_size_request& r) { EXPECT_NEAR(r.fValue1, 65000.0 / 300.0, 1e-9); }},
-        {"inches at 300 per inch, small", [](vx_size_request& r) { r.fSizeUnit = 2; r.fValue1 = 0.001; },
+        {"inches at 300 per inch, small",
+         [](vx_size_request& r)
+         {
+             r.fSizeUnit = 2;
+             r.fValue1 = 0.001;
+         },
          [](const vx_size_request& r) { EXPECT_NEAR(r.fValue1, 1.0 / 300.0, 1e-12); }},
-        {"centimetres at 300 per inch", [](vx_size_request& r) { r.fSizeUnit = 3; r.fValue1 = 900; r.fValue2 = 0.0001; },
-         [](const vx_size_request& r) {
+        {"centimetres at 300 per inch",
+         [](vx_size_request& r)
+         {
+             r.fSizeUnit = 3;
+             r.fValue1 = 900;
+             r.fValue2 = 0.0001;
+         },
+         [](const vx_size_request& r)
+         {
              EXPECT_NEAR(r.fValue1, 65000.0 * 2.54 / 300.0, 1e-9);
              EXPECT_NEAR(r.fValue2, 2.54 / 300.0, 1e-12);
          }},
         {"inches at 100 per centimetre",
-         [](vx_size_request& r) { r.fSizeUnit = 2; r.fResolutionUnit = 3; r.fResolution = 100; r.fValue1 = 900; },
+         [](vx_size_request& r)
+         {
+             r.fSizeUnit = 2;
+             r.fResolutionUnit = 3;
+             r.fResolution = 100;
+             r.fValue1 = 900;
+         },
          [](const vx_size_request& r) { EXPECT_NEAR(r.fValue1, 65000.0 / 254.0, 1e-9); }},
         {"centimetres at 10 per inch, capped",
-         [](vx_size_request& r) { r.fSizeUnit = 3; r.fResolution = 10; r.fValue1 = 5000; },
+         [](vx_size_request& r)
+         {
+             r.fSizeUnit = 3;
+             r.fResolution = 10;
+             r.fValue1 = 5000;
+         },
          [](const vx_size_request& r) { EXPECT_EQ(r.fValue1, 999.999); }},
     };
     for (const auto& c : cases)
