@@ -140,27 +140,38 @@ template <typename S, typename D> inline bool RowsOverlap(const S* s, const D* d
     return sb < db + (uintptr_t)cols * sizeof(D) && db < sb + (uintptr_t)cols * sizeof(S);
 }
 
-// 16-bit to 8-bit with dither: (u * 255 + d) >> 16, u the sample XOR flip.
-// u * 255 is formed as (u << 8) - u, which vectorises without a 32-bit
-// multiply.
+// 16-bit to 8-bit with dither: (u * 255 + d) >> 16, u the sample XOR flip,
+// eight samples at a time where the row allows (separate buffers, or the
+// in-place narrowing with the destination at or before the source).
 void DitherRow8(const uint16* s, uint8* d, uint32 n, const uint16* dr, uint32 flip)
 {
-    if (!RowsOverlap(s, d, n))
+    uint32 i = 0;
+    const uintptr_t sb = reinterpret_cast<uintptr_t>(s);
+    const uintptr_t db = reinterpret_cast<uintptr_t>(d);
+    if (db <= sb || db >= sb + (uintptr_t)n * sizeof(uint16))
     {
-        const uint16* __restrict sr = s;
-        const uint16* __restrict drr = dr;
-        uint8* __restrict out = d;
-        for (uint32 i = 0; i < n; i++)
+        const __m128i vflip = _mm_set1_epi16((short)flip);
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8)
         {
-            const uint32 u = sr[i] ^ flip;
-            out[i] = (uint8)(((u << 8) - u + drr[i]) >> 16);
+            const __m128i u =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), vflip);
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dr + i));
+            __m128i lo = _mm_unpacklo_epi16(u, zero);
+            __m128i hi = _mm_unpackhi_epi16(u, zero);
+            // u * 255 as (u << 8) - u.
+            lo = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(lo, 8), lo),
+                               _mm_unpacklo_epi16(dv, zero));
+            hi = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(hi, 8), hi),
+                               _mm_unpackhi_epi16(dv, zero));
+            const __m128i w = _mm_packs_epi32(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(w, w));
         }
-        return;
     }
-    for (uint32 i = 0; i < n; i++)
+    for (; i < n; i++)
     {
         const uint32 u = s[i] ^ flip;
-        d[i] = (uint8)(((u << 8) - u + dr[i]) >> 16);
+        d[i] = (uint8)((u * 255u + dr[i]) >> 16);
     }
 }
 
