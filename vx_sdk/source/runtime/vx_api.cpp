@@ -120,8 +120,8 @@ void ResetResourceCounters(vx_config&)
 
 void MakeEngineAllocator(vx_config&)
 {
-    gEngineAllocatorHandle = MakeBaselineMemoryAllocator(gAllocatorName);
-    gEngineAllocator = gEngineAllocatorHandle.get();
+    gEngineAllocatorOwner = MakeBaselineMemoryAllocator(gAllocatorName);
+    gEngineAllocator = gEngineAllocatorOwner.get();
 }
 
 // Built before any engine thread exists, so that no worker pays for (or
@@ -372,7 +372,7 @@ void StopDispatchQueues(const vx_config&)
 void ReleaseEngineAllocator(const vx_config&)
 {
     gEngineAllocator = nullptr;
-    gEngineAllocatorHandle.reset();
+    gEngineAllocatorOwner.reset();
 }
 
 void RemovePlatformHooks(const vx_config&)
