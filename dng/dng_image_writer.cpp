@@ -1,5 +1,7 @@
 #include "dng/dng_image_writer.h"
 
+#include "platform/vv_safe_replace.h"
+
 #include <functional>
 #include <algorithm>
 #include <atomic>
@@ -1617,16 +1619,22 @@ void WriteFileThroughTemporary(const char* path, bool bigEndian,
     if (!path || !*path)
         Throw_dng_error(dng_error_open_file, nullptr, "Empty path");
 
+    // Writing through a symbolic link replaces the file it names; the link
+    // itself stays.
+    std::string target;
+    if (vv_ResolveReplaceTarget(path, target) != 0)
+        Throw_dng_error(dng_error_open_file, nullptr, "Cannot resolve the target file");
+
     // The temporary lives beside the target so that the final rename stays
     // on one file system and is atomic.
-    std::string temp = std::string(path) + ".XXXXXX";
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         Throw_dng_error(dng_error_open_file, nullptr, "Cannot create a temporary file");
     // mkstemp makes the file private; give it the mode the target has, or
     // an ordinary one for a new file.
     struct stat targetInfo;
-    const mode_t mode = ::stat(path, &targetInfo) == 0 ? (targetInfo.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(target.c_str(), &targetInfo) == 0 ? (targetInfo.st_mode & 07777) : 0644;
     ::fchmod(fd, mode);
     ::close(fd);
 
@@ -1645,12 +1653,16 @@ void WriteFileThroughTemporary(const char* path, bool bigEndian,
         struct stat written;
         if (::stat(temp.c_str(), &written) != 0 || (uint64)written.st_size != length)
             Throw_dng_error(dng_error_write_file, nullptr, "Incomplete temporary file");
-        if (std::rename(temp.c_str(), path) != 0)
+        if (vv_CommitReplacement(temp, target) != 0)
+        {
+            // A failed sync after the rename leaves the new file in place:
+            // it is complete, but its durability is not assured.
             Throw_dng_error(dng_error_write_file, nullptr, "Cannot replace the target file");
+        }
     }
     catch (...)
     {
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         throw;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "dng/dng_update_meta.h"
 
+#include "platform/vv_safe_replace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1185,10 +1187,10 @@ void UpdateTIFFMetadataFile(dng_host& host, const char* path, const dng_negative
                             const dng_metadata& metadata)
 {
     // Through a symbolic link the file it names is the one to replace.
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path, nullptr), &std::free);
-    if (!resolved)
+    std::string resolved;
+    if (vv_ResolveReplaceTarget(path, resolved) != 0)
         Throw_dng_error(dng_error_open_file, nullptr, path);
-    path = resolved.get();
+    path = resolved.c_str();
 
     const int source = ::open(path, O_RDONLY | O_CLOEXEC);
     if (source < 0)
@@ -1243,15 +1245,15 @@ void UpdateTIFFMetadataFile(dng_host& host, const char* path, const dng_negative
             stream.Flush();
         }
 
-        if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fsync(fd) != 0)
-            Throw_dng_error(dng_error_write_file, nullptr, "update: sync");
+        if (::fchmod(fd, st.st_mode & 07777) != 0)
+            Throw_dng_error(dng_error_write_file, nullptr, "update: mode");
         openFD = -1;
         if (::close(fd) != 0)
             Throw_dng_error(dng_error_write_file, nullptr, "update: close");
         openSource = -1;
         ::close(source);
-        if (::rename(temp.c_str(), path) != 0)
-            Throw_dng_error(dng_error_write_file, nullptr, "update: rename");
+        if (vv_CommitReplacement(temp, resolved) != 0)
+            Throw_dng_error(dng_error_write_file, nullptr, "update: replace");
     }
     catch (...)
     {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/replace_crash_support.h"
+
 #include "dng/dng_area_task.h"
 #include "dng/dng_color_space.h"
 #include "dng/dng_exceptions.h"
@@ -1507,6 +1509,78 @@ TEST(TIFFFile, ReplacesTheTargetOnlyOnSuccess)
     // A folder that cannot be written to is reported as such.
     ExpectDngError([&] { WriteTIFFFile(writer, host, (dir.File("missing") + "/x.tif").c_str(), *image, 2, 1); },
                    dng_error_open_file, "Cannot create a temporary file");
+}
+
+// The target's path names the complete old file or the complete new one
+// whatever goes wrong: the writer failing at its n-th write, a failure at any
+// step of the commit, or the process dying between steps.
+TEST(TIFFFile, ReplacementIsAllOrNothing)
+{
+    temp_dir dir;
+    const std::string path = dir.File("photo.tif");
+    const std::vector<uint8> oldBytes(5000, 0x11);
+    std::vector<uint8> newBytes(70000);
+    for (size_t i = 0; i < newBytes.size(); ++i)
+        newBytes[i] = (uint8)(i * 7);
+    auto writeNew = [&](int failAt) {
+        WriteFileThroughTemporary(path.c_str(), false, [&](dng_stream& stream) {
+            for (int piece = 0; piece < 7; ++piece)
+            {
+                if (piece == failAt)
+                    Throw_dng_error(dng_error_write_file, nullptr, "injected");
+                stream.Put(&newBytes[(size_t)piece * 10000], 10000);
+            }
+        });
+    };
+    auto onlyTarget = [&] { return std::distance(std::filesystem::directory_iterator(dir.Path()), {}) == 1; };
+
+    for (int failAt = 0; failAt < 7; ++failAt)
+    {
+        SCOPED_TRACE(failAt);
+        SaveBytes(path, oldBytes);
+        EXPECT_THROW(writeNew(failAt), dng_exception);
+        EXPECT_EQ(LoadBytes(path), oldBytes);
+        EXPECT_TRUE(onlyTarget());
+    }
+    for (vv_replace_step step : vv_test::kAllReplaceSteps)
+    {
+        SCOPED_TRACE(vv_test::StepName(step));
+        SaveBytes(path, oldBytes);
+        {
+            vv_test::ScopedReplaceHook hook([step](vv_replace_step s) { return s == step ? EIO : 0; });
+            EXPECT_THROW(writeNew(-1), dng_exception);
+        }
+        const auto now = LoadBytes(path);
+        EXPECT_TRUE(now == oldBytes || now == newBytes);
+        EXPECT_TRUE(onlyTarget());
+
+        SaveBytes(path, oldBytes);
+        EXPECT_EQ(vv_test::RunWriteDyingAt(step, [&] { writeNew(-1); }), vv_test::kDiedAtStep);
+        const auto afterCrash = LoadBytes(path);
+        EXPECT_TRUE(afterCrash == (step <= vv_replace_step::kRename ? oldBytes : newBytes));
+        vv_test::RemoveAllBut(dir.Path(), "photo.tif");
+    }
+}
+
+TEST(TIFFFile, WritingThroughALinkKeepsTheLink)
+{
+    dng_host host;
+    dng_image_writer writer;
+    temp_dir dir;
+    std::filesystem::create_directory(dir.File("store"));
+    const std::string real = dir.File("store/real.tif");
+    const std::string link = dir.File("link.tif");
+    SaveBytes(real, std::vector<uint8>(100, 1));
+    std::filesystem::create_symlink("store/real.tif", link);
+    auto image = MakeImage(16, 8, 3, ttByte);
+
+    WriteTIFFFile(writer, host, link.c_str(), *image, 2, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "store/real.tif");
+    EXPECT_TRUE(SamePixels(*image, *ReadBack(host, LoadBytes(real))));
+    // No temporary left beside the link or the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("store")), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/replace_crash_support.h"
+
 #include "dng/dng_big_table.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_exif.h"
@@ -654,6 +656,50 @@ TEST_F(UpdateTest, FailureMidwayLeavesStreamAndFileAsTheyWere)
     }
     EXPECT_EQ(entries, 1u);
     std::remove(path.c_str());
+    rmdir(dir);
+}
+
+// Updating through a symbolic link replaces the file it names; the link
+// stays a link and no temporary is left in either folder. A process dying
+// at any step of the replacement leaves the old or the new file whole.
+TEST_F(UpdateTest, FileUpdateThroughALinkKeepsTheLinkAndIsAllOrNothing)
+{
+    const Bytes original = LoadFixture("tiff_mm.tif");
+    auto metadata = ReadMetadata(host, original);
+    SetArtist(*metadata, "Through A Link");
+    char dir[] = "/tmp/vv_update_link_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string store = std::string(dir) + "/store";
+    ASSERT_EQ(mkdir(store.c_str(), 0700), 0);
+    const std::string real = store + "/image.tif";
+    const std::string link = std::string(dir) + "/link.tif";
+    auto put = [&] {
+        std::ofstream(real, std::ios::binary | std::ios::trunc)
+            .write((const char*)original.data(), (std::streamsize)original.size());
+    };
+    auto load = [&] {
+        std::ifstream f(real, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), {});
+    };
+    put();
+    ASSERT_EQ(symlink("store/image.tif", link.c_str()), 0);
+    UpdateTIFFMetadataFile(host, link.c_str(), negative, *metadata);
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    const Bytes updated = load();
+    EXPECT_EQ(parsed_file(updated).Exif().fArtist.Get(), std::string("Through A Link"));
+
+    for (vv_replace_step step : vv_test::kAllReplaceSteps)
+    {
+        SCOPED_TRACE(vv_test::StepName(step));
+        put();
+        EXPECT_EQ(vv_test::RunWriteDyingAt(step, [&] { UpdateTIFFMetadataFile(host, link.c_str(), negative, *metadata); }),
+                  vv_test::kDiedAtStep);
+        EXPECT_EQ(load(), step <= vv_replace_step::kRename ? original : updated);
+        vv_test::RemoveAllBut(store, "image.tif");
+    }
+    vv_test::RemoveAllBut(dir, "");
     rmdir(dir);
 }
 

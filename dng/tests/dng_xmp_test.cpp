@@ -6,6 +6,7 @@
 #include <clocale>
 #include <functional>
 #include <memory>
+#include <cstdlib>
 #include <string>
 
 #include "dng/dng_date_time.h"
@@ -230,7 +231,13 @@ TEST_F(XMPTest, NumberFormsIgnoreTheProcessLocale)
     const char* const previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+    {
+        // scripts/install-deps makes one; on CI its absence is a failure.
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no locale with a decimal comma installed (run scripts/install-deps)";
         GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
     xmp.Set_real64(kNS, "V", 12.5, 2, true, false);
     real64 x = 0;
     const bool read = xmp.Get_real64(kNS, "V", x);

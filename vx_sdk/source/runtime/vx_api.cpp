@@ -1,5 +1,7 @@
 #include "vx_sdk/source/runtime/vx_api.h"
 
+#include <jxl/decode.h>
+#include <jxl/encode.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "dng/dng_big_table.h"
 #include "dng/dng_color_space.h"
 #include "dng/dng_dither.h"
+#include "dng/dng_resample.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_xmp_sdk.h"
 #include "kernels/vx_kernel_install.h"
@@ -117,8 +120,8 @@ void ResetResourceCounters(vx_config&)
 
 void MakeEngineAllocator(vx_config&)
 {
-    gEngineAllocatorHandle = MakeBaselineMemoryAllocator(gAllocatorName);
-    gEngineAllocator = gEngineAllocatorHandle.get();
+    gEngineAllocatorOwner = MakeBaselineMemoryAllocator(gAllocatorName);
+    gEngineAllocator = gEngineAllocatorOwner.get();
 }
 
 // Built before any engine thread exists, so that no worker pays for (or
@@ -146,6 +149,7 @@ void BuildSharedObjects(vx_config&)
     (void)dng_space_Rec709::Get();
     (void)dng_space_Rec2020::Get();
     (void)dng_space_Rec2020_Linear::Get();
+    (void)dng_resample_bicubic::Get();
     (void)dng_dither::Get();
     (void)IsSandboxed();
 }
@@ -303,6 +307,7 @@ void LogMachineDescription(vx_config&)
     LogInfo(kLogCategoryEngine, 1, "AVX512 support: %s\n", "no");
     LogInfo(kLogCategoryEngine, 1, "System physical RAM: %.0lf GB\n",
             (double)GetPhysicalMemory() / 1024.0 / 1024.0 / 1024.0);
+    LogInfo(kLogCategoryEngine, 2, "JXL Support: %s\n", "enabled");
 }
 
 void LocalizeMaskNames(vx_config& config)
@@ -320,6 +325,8 @@ void LogCompiler(vx_config&)
         LogInfo(kLogCategoryEngine, 1, "Intel Compiler Version: %u.%u\n", major, minor);
         LogInfo(kLogCategoryEngine, 1, "Intel Compiler Build Date: %u\n", buildDate);
     }
+    LogInfo(kLogCategoryEngine, 2, "JXL encoder version: %u\n", (unsigned)JxlEncoderVersion());
+    LogInfo(kLogCategoryEngine, 2, "JXL decoder version: %u\n", (unsigned)JxlDecoderVersion());
 }
 
 // Stop steps.
@@ -372,7 +379,7 @@ void StopDispatchQueues(const vx_config&)
 void ReleaseEngineAllocator(const vx_config&)
 {
     gEngineAllocator = nullptr;
-    gEngineAllocatorHandle.reset();
+    gEngineAllocatorOwner.reset();
 }
 
 void RemovePlatformHooks(const vx_config&)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "dng/dng_exceptions.h"
@@ -37,6 +38,27 @@ int32 CodeOfCurrentException()
     catch (...)
     {
         return dng_error_unknown;
+    }
+}
+
+// True inside a handler whose exception says memory ran out.
+bool IsOutOfMemory()
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return true;
+    }
+    catch (const dng_exception& e)
+    {
+        return e.ErrorCode() == dng_error_memory;
+    }
+    catch (...)
+    {
+        return false;
     }
 }
 
@@ -118,8 +140,13 @@ bool TryDispatchPath(dng_area_task& task, const dng_rect& area, dng_memory_alloc
     }
     catch (...)
     {
-        // Whatever went wrong, the caller hears the first recorded code.
+        // Whatever went wrong, the caller hears the first recorded code. With
+        // none recorded, running out of memory (in Start, Finish or the tile
+        // list) is still reported as such: callers free memory and retry on
+        // that code, and a general failure would hide it.
         int32 code = slot.load();
+        if (!code && IsOutOfMemory())
+            code = dng_error_memory;
         Throw_dng_error(code ? code : dng_error_unknown);
     }
 }

@@ -1,6 +1,9 @@
 #include "vx_sdk/source/runtime/vx_cmyk_profile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -190,84 +193,173 @@ private:
     double fBlack = 0.0;
 };
 
-// Solves A x = g for a symmetric 3x3 system; false when singular.
-bool Solve3(const double A[3][3], const double g[3], double x[3])
+// Solves A x = g for a 4x4 system by elimination with partial pivoting;
+// false when singular.
+bool Solve4(double A[4][4], double g[4], double x[4])
 {
-    double det = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) -
-                 A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
-                 A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
-    if (std::fabs(det) < 1e-300)
-        return false;
-    for (int col = 0; col < 3; ++col)
+    for (int col = 0; col < 4; ++col)
     {
-        double M[3][3];
-        std::memcpy(M, A, sizeof(M));
-        for (int row = 0; row < 3; ++row)
-            M[row][col] = g[row];
-        x[col] = (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
-                  M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
-                  M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) /
-                 det;
+        int pivot = col;
+        for (int row = col + 1; row < 4; ++row)
+            if (std::fabs(A[row][col]) > std::fabs(A[pivot][col]))
+                pivot = row;
+        if (std::fabs(A[pivot][col]) < 1e-300)
+            return false;
+        if (pivot != col)
+        {
+            for (int c = 0; c < 4; ++c)
+                std::swap(A[pivot][c], A[col][c]);
+            std::swap(g[pivot], g[col]);
+        }
+        for (int row = col + 1; row < 4; ++row)
+        {
+            const double f = A[row][col] / A[col][col];
+            for (int c = col; c < 4; ++c)
+                A[row][c] -= f * A[col][c];
+            g[row] -= f * g[col];
+        }
+    }
+    for (int row = 3; row >= 0; --row)
+    {
+        double v = g[row];
+        for (int c = row + 1; c < 4; ++c)
+            v -= A[row][c] * x[c];
+        x[row] = v / A[row][row];
     }
     return true;
 }
 
-// Damped least squares on the three coloured inks with black held fixed;
-// amounts stay within [0, 1]. Returns the remaining colour difference.
-double SolveColoured(const print_model& model, const lab& target, double ink[4])
+// The black the separation prefers for a target (grey-component
+// replacement): none for light colours, rising with darkness, less for
+// colourful ones.
+double PreferredBlack(const lab& target)
 {
-    auto error = [&](const double* v) { return DeltaE(model.Colorimetric(v), target); };
-    double current = error(ink);
-    double lambda = 1e-3;
-    bool settled = false;
-    for (int iteration = 0; iteration < 20 && current > 0.02 && !settled; ++iteration)
+    const double darkness = 1.0 - std::clamp(target.L, 0.0, 100.0) / 100.0;
+    const double chroma = std::sqrt(target.a * target.a + target.b * target.b);
+    return std::clamp((darkness - 0.25) / 0.75, 0.0, 1.0) * std::clamp(1.0 - chroma / 60.0, 0.0, 1.0);
+}
+
+// How strongly the search keeps black near the preferred amount and the
+// inks within the limit, in delta E per unit of ink. Small against the
+// colour's own slope (tens of delta E per unit), so a colour the press can
+// print is matched exactly and only the choice among matching inks follows
+// the preference.
+constexpr double kBlackPreferenceWeight = 2.0;
+constexpr double kInkLimitWeight = 60.0;
+// Colours the press cannot print are mapped to the nearest printable one
+// with lightness counted more than hue and chroma, so that neighbouring
+// nodes outside the gamut land on neighbouring printable colours and the
+// table interpolates smoothly across the gamut's edge.
+// Ink below this amount that improves the colour by less than this delta E
+// is dropped.
+constexpr double kTraceInk = 0.05;
+constexpr double kTraceGain = 0.5;
+constexpr double kLightnessWeight = 1.0;
+
+// The residuals the separation minimises: the colour difference, the black
+// away from its preferred amount, and ink beyond the limit.
+struct separation_problem
+{
+    const print_model& model;
+    lab target;
+    double preferredBlack;
+
+    void Residuals(const double ink[4], double r[5]) const
     {
-        lab f = model.Colorimetric(ink);
-        double residual[3] = {target.L - f.L, target.a - f.a, target.b - f.b};
-        double J[3][3];
-        for (int j = 0; j < 3; ++j)
+        const lab f = model.Colorimetric(ink);
+        r[0] = kLightnessWeight * (f.L - target.L);
+        r[1] = f.a - target.a;
+        r[2] = f.b - target.b;
+        r[3] = kBlackPreferenceWeight * (ink[3] - preferredBlack);
+        const double total = ink[0] + ink[1] + ink[2] + ink[3];
+        r[4] = total > kTotalInkLimit ? kInkLimitWeight * (total - kTotalInkLimit) : 0.0;
+    }
+    static double Cost(const double r[5]) { return r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3] + r[4] * r[4]; }
+    static double ColourError(const double r[5])
+    {
+        const double dL = r[0] / kLightnessWeight;
+        return std::sqrt(dL * dL + r[1] * r[1] + r[2] * r[2]);
+    }
+};
+
+// Ink amounts for a media-relative target: a damped least-squares search
+// over all four inks at once (amounts within [0, 1]), starting from `ink`
+// (the neighbouring node's answer). Black is free, so dark and colourful
+// targets get the black they need rather than a fixed amount chosen first.
+// Returns the colour difference left.
+double Separate(const print_model& model, const lab& target, double ink[4])
+{
+    const separation_problem problem{model, target, PreferredBlack(target)};
+    double r[5];
+    problem.Residuals(ink, r);
+    double cost = separation_problem::Cost(r);
+    double lambda = 1e-3;
+    for (int iteration = 0; iteration < 60; ++iteration)
+    {
+        double J[5][4];
+        for (int j = 0; j < 4; ++j)
         {
-            double step = ink[j] > 0.5 ? -1e-4 : 1e-4;
+            const double step = ink[j] > 0.5 ? -1e-5 : 1e-5;
             double probe[4] = {ink[0], ink[1], ink[2], ink[3]};
             probe[j] += step;
-            lab g = model.Colorimetric(probe);
-            J[0][j] = (g.L - f.L) / step;
-            J[1][j] = (g.a - f.a) / step;
-            J[2][j] = (g.b - f.b) / step;
+            double rp[5];
+            problem.Residuals(probe, rp);
+            for (int i = 0; i < 5; ++i)
+                J[i][j] = (rp[i] - r[i]) / step;
         }
-        double A[3][3], grad[3];
-        for (int r = 0; r < 3; ++r)
+        double A[4][4], grad[4];
+        for (int a = 0; a < 4; ++a)
         {
-            grad[r] = J[0][r] * residual[0] + J[1][r] * residual[1] + J[2][r] * residual[2];
-            for (int c = 0; c < 3; ++c)
-                A[r][c] = J[0][r] * J[0][c] + J[1][r] * J[1][c] + J[2][r] * J[2][c];
+            grad[a] = 0.0;
+            for (int i = 0; i < 5; ++i)
+                grad[a] -= J[i][a] * r[i];
+            for (int b = 0; b < 4; ++b)
+            {
+                A[a][b] = 0.0;
+                for (int i = 0; i < 5; ++i)
+                    A[a][b] += J[i][a] * J[i][b];
+            }
+        }
+        // An ink held at 0 or 1 that the descent would push further out
+        // stays put; leaving it in the system makes every step zig-zag
+        // along the gamut's edge.
+        for (int j = 0; j < 4; ++j)
+        {
+            const bool held = (ink[j] <= 0.0 && grad[j] < 0.0) || (ink[j] >= 1.0 && grad[j] > 0.0);
+            if (!held)
+                continue;
+            grad[j] = 0.0;
+            for (int k = 0; k < 4; ++k)
+                A[j][k] = A[k][j] = 0.0;
+            A[j][j] = 1.0;
         }
         bool improved = false;
-        for (int attempt = 0; attempt < 8 && !improved; ++attempt)
+        double gain = 0.0;
+        for (int attempt = 0; attempt < 10 && !improved; ++attempt)
         {
-            double D[3][3];
+            double D[4][4], g[4], delta[4];
             std::memcpy(D, A, sizeof(D));
-            for (int d = 0; d < 3; ++d)
-                D[d][d] += lambda * (A[d][d] + 1e-9);
-            double delta[3];
-            if (!Solve3(D, grad, delta))
+            std::memcpy(g, grad, sizeof(g));
+            for (int d = 0; d < 4; ++d)
+                D[d][d] += lambda * (A[d][d] + 1e-6);
+            if (!Solve4(D, g, delta))
             {
                 lambda *= 10.0;
                 continue;
             }
-            double next[4] = {ink[0], ink[1], ink[2], ink[3]};
-            for (int j = 0; j < 3; ++j)
+            double next[4];
+            for (int j = 0; j < 4; ++j)
                 next[j] = std::clamp(ink[j] + delta[j], 0.0, 1.0);
-            double e = error(next);
-            if (e < current)
+            double rn[5];
+            problem.Residuals(next, rn);
+            const double c = separation_problem::Cost(rn);
+            if (c < cost)
             {
-                // Out-of-gamut targets creep towards the boundary for
-                // ever; a step that gains almost nothing ends the search.
-                if (current - e < 1e-3 * current)
-                    settled = true;
+                gain = cost - c;
                 std::memcpy(ink, next, sizeof(next));
-                current = e;
-                lambda = std::max(lambda * 0.3, 1e-7);
+                std::memcpy(r, rn, sizeof(rn));
+                cost = c;
+                lambda = std::max(lambda * 0.3, 1e-9);
                 improved = true;
             }
             else
@@ -277,30 +369,33 @@ double SolveColoured(const print_model& model, const lab& target, double ink[4])
         }
         if (!improved)
             break;
+        // Matched, or creeping along the gamut's edge towards a colour the
+        // press cannot print: either way further steps change nothing.
+        if (separation_problem::ColourError(r) < 0.005 && gain < 1e-8)
+            break;
+        if (gain < 1e-6 * cost && separation_problem::ColourError(r) > 0.5)
+            break;
     }
-    return current;
-}
-
-// Ink amounts for a media-relative target. Black comes first, from the
-// target's darkness and only for near-neutral colours (grey-component
-// replacement), then the coloured inks make up the rest, starting from
-// `ink` (the neighbouring node's answer), then the ink limit applies.
-// Returns the colour difference left.
-double Separate(const print_model& model, const lab& target, double ink[4])
-{
-    double darkness = 1.0 - std::clamp(target.L, 0.0, 100.0) / 100.0;
-    double chroma = std::sqrt(target.a * target.a + target.b * target.b);
-    ink[3] = std::clamp((darkness - 0.25) / 0.75, 0.0, 1.0) * std::clamp(1.0 - chroma / 60.0, 0.0, 1.0);
-    double e = SolveColoured(model, target, ink);
-    double coloured = ink[0] + ink[1] + ink[2];
-    if (coloured + ink[3] > kTotalInkLimit && coloured > 0.0)
+    // A trace of an ink that buys (almost) nothing is left out: clean
+    // solids and their neighbours interpolate to clean solids.
+    for (int j = 0; j < 4; ++j)
     {
-        double scale = (kTotalInkLimit - ink[3]) / coloured;
+        if (ink[j] <= 0.0 || ink[j] >= kTraceInk)
+            continue;
+        double without[4] = {ink[0], ink[1], ink[2], ink[3]};
+        without[j] = 0.0;
+        if (DeltaE(model.Colorimetric(without), target) <= DeltaE(model.Colorimetric(ink), target) + kTraceGain)
+            ink[j] = 0.0;
+    }
+    double total = ink[0] + ink[1] + ink[2] + ink[3];
+    const double coloured = ink[0] + ink[1] + ink[2];
+    if (total > kTotalInkLimit && coloured > 0.0)
+    {
+        const double scale = std::max(0.0, kTotalInkLimit - ink[3]) / coloured;
         for (int i = 0; i < 3; ++i)
             ink[i] *= scale;
-        e = DeltaE(model.Colorimetric(ink), target);
     }
-    return e;
+    return DeltaE(model.Colorimetric(ink), target);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,20 +501,50 @@ lab GridLab(uint32 l, uint32 a, uint32 b, uint32 grid)
     return {l * step * 100.0 / 255.0, a * step - 128.0, b * step - 128.0};
 }
 
-void WriteB2A(writer& w, const print_model& model, bool perceptual)
+// Runs `slice` (0 .. count - 1) on a few threads. Each slice starts its own
+// search chain, so the result does not depend on the thread count.
+void ForEachSlice(uint32 count, const std::function<void(uint32)>& slice)
 {
-    WriteLut8Header(w, 3, 4, kB2AGrid);
-    double ink[4] = {0.3, 0.3, 0.3, 0.0};
-    for (uint32 l = 0; l < kB2AGrid; ++l)
+    const uint32 threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::atomic<uint32> next{0};
+    auto work = [&] {
+        for (uint32 i = next++; i < count; i = next++)
+            slice(i);
+    };
+    std::vector<std::thread> pool;
+    for (uint32 t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+}
+
+// The ink amounts of every node of a PCS-to-device table, 8 bits each, in
+// table order.
+std::vector<uint8> SeparationGrid(const print_model& model, bool perceptual)
+{
+    std::vector<uint8> inks((size_t)Pow(kB2AGrid, 3) * 4);
+    ForEachSlice(kB2AGrid, [&](uint32 l) {
+        double ink[4] = {0.3, 0.3, 0.3, 0.0};
         for (uint32 a = 0; a < kB2AGrid; ++a)
             for (uint32 b = 0; b < kB2AGrid; ++b)
             {
                 lab pcs = GridLab(l, a, b, kB2AGrid);
                 lab target = perceptual ? model.FromPerceptual(pcs) : pcs;
                 Separate(model, target, ink);
-                for (double v : ink)
-                    w.U8((uint32)std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+                uint8* out = &inks[(((size_t)l * kB2AGrid + a) * kB2AGrid + b) * 4];
+                for (int i = 0; i < 4; ++i)
+                    out[i] = (uint8)std::lround(std::clamp(ink[i], 0.0, 1.0) * 255.0);
             }
+    });
+    return inks;
+}
+
+void WriteB2A(writer& w, const std::vector<uint8>& inks)
+{
+    WriteLut8Header(w, 3, 4, kB2AGrid);
+    for (uint8 v : inks)
+        w.U8(v);
     for (int ch = 0; ch < 4; ++ch)
         for (uint32 i = 0; i < 256; ++i)
             w.U8(i);
@@ -428,15 +553,20 @@ void WriteB2A(writer& w, const print_model& model, bool perceptual)
 void WriteGamut(writer& w, const print_model& model)
 {
     WriteLut8Header(w, 3, 1, kGamutGrid);
-    double ink[4] = {0.3, 0.3, 0.3, 0.0};
-    for (uint32 l = 0; l < kGamutGrid; ++l)
+    std::vector<uint8> marks((size_t)Pow(kGamutGrid, 3));
+    ForEachSlice(kGamutGrid, [&](uint32 l) {
+        double ink[4] = {0.3, 0.3, 0.3, 0.0};
         for (uint32 a = 0; a < kGamutGrid; ++a)
             for (uint32 b = 0; b < kGamutGrid; ++b)
             {
                 double miss = Separate(model, GridLab(l, a, b, kGamutGrid), ink);
                 // 0 inside the gamut; outside, the distance to it, at least 1.
-                w.U8(miss <= 1.5 ? 0 : (uint32)std::clamp(std::lround(miss * 2.0), 1L, 255L));
+                marks[((size_t)l * kGamutGrid + a) * kGamutGrid + b] =
+                    miss <= 1.5 ? 0 : (uint8)std::clamp(std::lround(miss * 2.0), 1L, 255L);
             }
+    });
+    for (uint8 v : marks)
+        w.U8(v);
     for (uint32 i = 0; i < 256; ++i)
         w.U8(i);
 }
@@ -528,12 +658,12 @@ std::vector<uint8> BuildProfile()
     end(4, at);
 
     at = begin(6);
-    WriteB2A(w, model, true);
+    WriteB2A(w, SeparationGrid(model, true));
     end(6, at);
     const uint32 perceptualStart = at;
 
     at = begin(7);
-    WriteB2A(w, model, false);
+    WriteB2A(w, SeparationGrid(model, false));
     end(7, at);
 
     // Saturation separates like perceptual.

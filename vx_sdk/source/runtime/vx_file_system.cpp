@@ -1,5 +1,7 @@
 #include "vx_sdk/source/runtime/vx_file_system.h"
 
+#include "platform/vv_safe_replace.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -79,6 +81,14 @@ step_result FileStep(const std::string& folder, const char* name, bool create, b
     {
         if (raise)
             Throw_dng_error(dng_error_not_a_file, "Not a file");
+        return result;
+    }
+    // "photo.jpg/" names a folder, and no folder is there: opening it as the
+    // file would give a file whose name is empty.
+    if (path.back() == '/')
+    {
+        if (raise)
+            Throw_dng_error(dng_error_file_not_found, "File not found", path.c_str());
         return result;
     }
     result.found = true;
@@ -559,7 +569,10 @@ vx_file_time vx_base_file::ModificationTime() const { return StatxTime(Str(fPath
 
 void vx_base_file::ReplaceWith(vx_file& source)
 {
-    std::string target = Str(fPath);
+    // A link stays a link: the file it names is what gets replaced.
+    std::string target;
+    if (vv_ResolveReplaceTarget(Str(fPath), target) != 0)
+        Throw_dng_error(dng_error_write_access_denied, "Write access denied");
     std::string from = Str(source.Path());
     struct stat info;
     if (stat(target.c_str(), &info) == 0)
@@ -571,7 +584,8 @@ void vx_base_file::ReplaceWith(vx_file& source)
         if (n > 0)
             (void)setxattr(from.c_str(), "system.posix_acl_access", acl, (size_t)n, 0);
     }
-    if (rename(from.c_str(), target.c_str()) != 0)
+    // Durable before it takes the old file's place, and in one rename.
+    if (vv_CommitReplacement(from, target) != 0)
         Throw_dng_error(dng_error_write_access_denied, "Write access denied");
 }
 
@@ -709,15 +723,13 @@ void vx_file_ref::Make(const dng_string& folderPath, const dng_string& name)
 
     // Replacing a link would turn it into a plain file: write to where it
     // points instead.
-    struct stat info;
-    if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
     {
-        if (char* resolved = realpath(target.c_str(), nullptr))
-        {
-            target = resolved;
-            std::free(resolved);
-        }
+        std::string resolved;
+        if (vv_ResolveReplaceTarget(target, resolved) != 0)
+            Throw_dng_error(dng_error_create_file_failed, "Create file failed", target.c_str());
+        target = resolved;
     }
+    struct stat info;
     bool exists = StatPath(target, info);
     if (exists && !S_ISREG(info.st_mode))
         Throw_dng_error(dng_error_not_a_file, "Not a file");
@@ -729,13 +741,20 @@ void vx_file_ref::Make(const dng_string& folderPath, const dng_string& name)
     // goes through the umask like any new file.
     std::random_device seed;
     std::mt19937_64 random(((uint64)seed() << 32) ^ seed() ^ (uint64)getpid());
+    // The target's extension stays the last suffix, so code that picks a
+    // format by the name sees the same one in the temporary.
+    const std::string leaf = Str(LeafName(dng_string(target.c_str())));
+    const size_t dot = leaf.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExtension ? leaf.substr(0, dot) : leaf;
+    const std::string extension = hasExtension ? leaf.substr(dot) : std::string();
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt)
     {
         char suffix[24];
         std::snprintf(suffix, sizeof(suffix), ".vxtmp-%012llx", (unsigned long long)(random() & 0xFFFFFFFFFFFFull));
-        temp = Str(ParentPath(dng_string(target.c_str()))) + "." + Str(LeafName(dng_string(target.c_str()))) + suffix;
+        temp = Str(ParentPath(dng_string(target.c_str()))) + "." + stem + suffix + extension;
         fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -775,13 +794,6 @@ void vx_file_ref::Commit()
 {
     if (!fDeleteOnFailure)
         return;
-    // Make the new contents durable before they take the old file's place.
-    int fd = open(fFile->Path().Get(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        (void)fsync(fd);
-        close(fd);
-    }
     fTarget->ReplaceWith(*fFile);
     fDeleteOnFailure = false;
     fFile = std::move(fTarget);

@@ -1,5 +1,8 @@
 #include "vx_sdk/source/runtime/vx_host.h"
 
+#include "dng/dng_mosaic_info.h"
+#include "dng/dng_negative.h"
+
 #include "dng/dng_exceptions.h"
 #include "dng/dng_image.h"
 #include "dng/dng_md5.h"
@@ -99,10 +102,22 @@ bool vx_host::SaveAsLinearDNG(const dng_negative& negative) const
 {
     if (fCompatibility == 0)
         return dng_host::SaveAsLinearDNG(negative);
-    const vx_host_factories& factories = HostFactories();
-    if (!factories.fLinearSaveFacts)
-        ThrowNotYetImplemented("vx_host::SaveAsLinearDNG: engine negative facts");
-    return LinearSaveRequired(fCompatibility, factories.fLinearSaveFacts(negative));
+    return LinearSaveRequired(fCompatibility, LinearSaveFactsOf(negative));
+}
+
+vx_linear_save_facts LinearSaveFactsOf(const dng_negative& negative)
+{
+    vx_linear_save_facts facts;
+    facts.fHasEnhanceParams = !negative.EnhanceParams().IsEmpty();
+    facts.fModelName = negative.ModelName();
+    if (const dng_mosaic_info* mosaic = negative.GetMosaicInfo(); mosaic && mosaic->IsMosaic())
+    {
+        // The cameras with the 6 by 6 colour filter pattern are exactly the
+        // ones whose mosaic repeats every 6 by 6 photosites.
+        facts.fSixBySixPattern = mosaic->fCFAPatternSize.v == 6 && mosaic->fCFAPatternSize.h == 6;
+        facts.fColorFilterLayout = (int32)mosaic->fCFALayout;
+    }
+    return facts;
 }
 
 bool vx_host::CompatibleWith12_4() const

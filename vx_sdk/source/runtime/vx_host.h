@@ -93,8 +93,6 @@ struct vx_host_factories
     std::function<int32(const dng_negative&)> fSourceKind;
     /// The negative's read state (0 to 4).
     std::function<int32(const dng_negative&)> fReadState;
-    /// The facts of vx_linear_save_facts for an engine negative.
-    std::function<vx_linear_save_facts(const dng_negative&)> fLinearSaveFacts;
     /// The content fingerprint and the identity digest of a file.
     std::function<dng_fingerprint(vx_file&)> fFileContentFingerprint;
     std::function<dng_fingerprint(vx_file&)> fFileIdentityDigest;
@@ -153,8 +151,7 @@ class vx_host : private vx_host_sniffer_owner, public dng_host
     uint32 DNGVersionToSave() override;
 
     /// With compatibility 0 the base's stored switch; else the save rules of
-    /// LinearSaveRequired for the negative. Throws 100001 while no engine
-    /// negative library supplies the facts.
+    /// LinearSaveRequired for the facts of the negative (LinearSaveFactsOf).
     bool SaveAsLinearDNG(const dng_negative& negative) const override;
 
     /// Runs the task over the engine's worker threads (PerformAreaTask) with
@@ -366,6 +363,10 @@ uint32 DNGVersionForCompatibility(uint32 compatibility);
 /// The DNG save rules: true when a reader of that engine version needs the
 /// negative saved linear. Compatibility 0 answers false.
 bool LinearSaveRequired(uint32 compatibility, const vx_linear_save_facts& facts);
+
+/// What the negative's own data tell the save rules: its enhance parameters,
+/// its camera model name and its mosaic (pattern size and layout).
+vx_linear_save_facts LinearSaveFactsOf(const dng_negative& negative);
 
 // ---------------------------------------------------------------------------
 // File names

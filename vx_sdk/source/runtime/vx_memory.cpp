@@ -1,6 +1,6 @@
 #include "vx_sdk/source/runtime/vx_memory.h"
 
-std::shared_ptr<dng_memory_allocator> gEngineAllocatorHandle;
+std::shared_ptr<dng_memory_allocator> gEngineAllocatorOwner;
 dng_memory_allocator* gEngineAllocator = nullptr;
 
 vx_memory_allocator::~vx_memory_allocator() = default;

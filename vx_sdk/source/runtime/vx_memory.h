@@ -28,5 +28,5 @@ std::shared_ptr<dng_memory_allocator> MakeBaselineMemoryAllocator(dng_string& na
 /// code reads; both set by start-up and cleared by termination. The handle
 /// has static storage, so an allocator still held after a missing
 /// termination is released at process exit.
-extern std::shared_ptr<dng_memory_allocator> gEngineAllocatorHandle;
+extern std::shared_ptr<dng_memory_allocator> gEngineAllocatorOwner;
 extern dng_memory_allocator* gEngineAllocator;

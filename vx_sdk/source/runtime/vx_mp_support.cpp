@@ -461,10 +461,11 @@ public:
 
     void Signal() override
     {
-        {
-            std::lock_guard<std::mutex> lock(fMutex);
-            fSignalled = true;
-        }
+        // Woken under the lock: a waiter may delete the fence as soon as its
+        // Wait returns, and it cannot return before this lock is released,
+        // so the condition variable is not touched after it is gone.
+        std::lock_guard<std::mutex> lock(fMutex);
+        fSignalled = true;
         fCondition.notify_all();
     }
 

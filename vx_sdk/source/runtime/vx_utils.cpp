@@ -150,7 +150,7 @@ void vx_text_printer::Set_rangeMaskMapInfo(const char*, const vx_range_mask_map_
 
 void vx_text_printer::Set_look(const char*, const vx_look_params&) { WarnNotImplemented("Set_look"); }
 
-void vx_text_printer::Set_bigTable(const char*, const vx_big_table&)
+void vx_text_printer::Set_bigTable(const char*, const dng_big_table&)
 {
     WarnNotImplemented("Set_bigTable");
 }

@@ -27,8 +27,8 @@ class vx_local_correction_list;
 class vx_range_mask_map_info;
 class vx_look_params;
 class vx_filter_list;
-class vx_big_table;
-class vx_big_table_storage;
+class dng_big_table;
+class dng_big_table_storage;
 
 /// Receives a develop-settings record one setting at a time; the key is the
 /// setting's name. Each writer decides what to keep. Used by one thread at a
@@ -78,11 +78,11 @@ public:
     virtual void Set_look(const char* key, const vx_look_params& look) = 0;
     virtual void Set_reserved(const char* key) = 0;
     virtual void Set_filters(const char* key, const vx_filter_list& filters) = 0;
-    virtual void Set_bigTable(const char* key, const vx_big_table& table) = 0;
+    virtual void Set_bigTable(const char* key, const dng_big_table& table) = 0;
 
 protected:
     /// Where structured tables go; not owned. Null for the text printer.
-    vx_big_table_storage* fBigTableStorage = nullptr;
+    dng_big_table_storage* fBigTableStorage = nullptr;
 };
 
 /// Turns plain settings into "key: value\n" lines (the key left-aligned in
@@ -123,7 +123,7 @@ public:
     void Set_look(const char* key, const vx_look_params& look) override;
     void Set_reserved(const char*) override {}
     void Set_filters(const char*, const vx_filter_list&) override {}
-    void Set_bigTable(const char* key, const vx_big_table& table) override;
+    void Set_bigTable(const char* key, const dng_big_table& table) override;
 
     /// Outputs one finished line (it carries its own "\n").
     virtual void PrintLine(const char* line) = 0;

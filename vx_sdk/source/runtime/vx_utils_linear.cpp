@@ -374,6 +374,11 @@ void SingularValueDecomposition(const dng_matrix_nr& A, dng_matrix_nr& U, dng_ve
     V = v;
 }
 
+namespace {
+// Singular values at or below this fraction of the largest count as zero.
+constexpr double kRelativeSingularCutoff = 1e-6;
+} // namespace
+
 dng_matrix_nr PseudoInverse(const dng_matrix_nr& A)
 {
     dng_matrix_nr U(A.Rows(), A.Cols());
@@ -389,9 +394,15 @@ dng_matrix_nr PseudoInverse(const dng_matrix_nr& A)
 
     // Tiny singular values are kept rather than inverted: their products
     // stay negligible, so rank-deficient systems still solve finitely.
+    // "Tiny" is relative to the largest one, so a system's answer does not
+    // depend on the units its rows happen to be written in.
+    double largest = 0.0;
+    for (uint32 i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(w[i]));
+    const double cutoff = kRelativeSingularCutoff * largest;
     dng_matrix_nr diag(n, n);
     for (uint32 i = 1; i <= n; ++i)
-        diag(i, i) = std::fabs(w[i]) > 1e-6 ? 1.0 / w[i] : w[i];
+        diag(i, i) = std::fabs(w[i]) > cutoff ? 1.0 / w[i] : w[i];
 
     dng_matrix_nr Ut(n, m);
     for (uint32 i = 1; i <= m; ++i)

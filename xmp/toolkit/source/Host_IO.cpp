@@ -152,6 +152,10 @@ void Rename(const char* oldPath, const char* newPath) {
 }
 
 void SwapData(const char* pathA, const char* pathB) {
+    // One atomic exchange where the file system offers it, so neither path
+    // is ever without a file; the three-rename form only as a fallback.
+    if (::renameat2(AT_FDCWD, pathA, AT_FDCWD, pathB, RENAME_EXCHANGE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) XMP_Throw("Host_IO::Rename, rename failure", kXMPErr_ExternalFailure);
     const std::string tmp = MakeTempPath(pathA);
     if (tmp.empty()) XMP_Throw("Cannot create temp file path", kXMPErr_InternalFailure);
     Rename(pathA, tmp.c_str());

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/vv_safe_replace.h"
+
 #include "xmp/toolkit/source/XIO.hpp"
 
 XMPFiles_IO* XMPFiles_IO::New_XMPFiles_IO(const char* filePath, bool readOnly, GenericErrorCallback* errorCallback,
@@ -172,7 +174,13 @@ XMP_IO* XMPFiles_IO::DeriveTemp() {
     try {
         if (derivedTemp != nullptr) return derivedTemp;
         if (readOnly) XMP_Throw("XMPFiles_IO::DeriveTemp, can't derive from read-only", kXMPErr_InternalFailure);
-        const std::string tempPath = Host_IO::CreateTemp(filePath.c_str());
+        // Beside the file a link names, so that the link stays a link and
+        // the final rename does not cross file systems.
+        std::string target;
+        if (vv_ResolveReplaceTarget(filePath, target) != 0) {
+            XMP_Throw("XMPFiles_IO::DeriveTemp, can't open temp file", kXMPErr_InternalFailure);
+        }
+        const std::string tempPath = Host_IO::CreateTemp(target.c_str());
         // The copy replaces the file, so it must not widen who may read it.
         struct stat info {};
         if (::fstat(fileRef, &info) == 0) ::chmod(tempPath.c_str(), info.st_mode & 07777);
@@ -199,9 +207,17 @@ XMP_IO* XMPFiles_IO::DeriveTemp() {
 void XMPFiles_IO::AbsorbTemp() {
     try {
         if (derivedTemp == nullptr) XMP_Throw("XMPFiles_IO::AbsorbTemp, no temp to absorb", kXMPErr_InternalFailure);
+        std::string target;
+        if (vv_ResolveReplaceTarget(filePath, target) != 0) {
+            XMP_Throw("Host_IO::Rename, rename failure", kXMPErr_ExternalFailure);
+        }
         Close();
         derivedTemp->Close();
-        Host_IO::SwapData(filePath.c_str(), derivedTemp->filePath.c_str());
+        // One rename onto the file: at every moment its path names the whole
+        // old or the whole new content.
+        if (vv_CommitReplacement(derivedTemp->filePath, target) != 0) {
+            XMP_Throw("Host_IO::Rename, rename failure", kXMPErr_ExternalFailure);
+        }
         DeleteTemp();
         fileRef = Host_IO::Open(filePath.c_str(), false);
         if (fileRef == Host_IO::noFileRef) XMP_Throw("Host_IO::Open, other failure", kXMPErr_ExternalFailure);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <jxl/decode.h>
+#include <jxl/encode.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -328,7 +330,7 @@ TEST_F(EngineApiTest, BannerWarningsAndFarewellReachTheLog)
                {
                    std::unique_ptr<dng_stream> stream = vx_test::MakeCaptureStream(device);
                    vx_log_manager::Get().SetStream(true, stream, 7);
-                   vx_log_manager::Get().SetStreamFilter({true, true, true, 1}, 7);
+                   vx_log_manager::Get().SetStreamFilter({true, true, true, 2}, 7);
                });
     StopProbe(kStopLog - 10, "collect",
               [&](const vx_config&)
@@ -358,6 +360,9 @@ TEST_F(EngineApiTest, BannerWarningsAndFarewellReachTheLog)
         "Memory allocator: baseline (vx_memory_allocator)\n",
         "AVX512 support: no\n",
         "Intel Compiler: no\n",
+        "JXL Support: enabled\n",
+        "JXL encoder version: " + std::to_string(JxlEncoderVersion()) + "\n",
+        "JXL decoder version: " + std::to_string(JxlDecoderVersion()) + "\n",
         "vx_sdk_terminate\n",
     };
     for (const std::string& line : expected)

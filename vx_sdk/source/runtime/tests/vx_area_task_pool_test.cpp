@@ -413,6 +413,49 @@ TEST_F(NativeAreaTaskTest, MessagesFromWorkersAreHandledOnTheCallingThread)
     EXPECT_EQ(h.fSum, 1u + 2 + 3 + 4 + 5 + 6 + 7 + 8);
 }
 
+// Running out of memory while the task sets up is reported as such on both
+// paths, not as a general failure.
+TEST_P(AreaTaskPoolTest, OutOfMemoryInStartReachesTheCaller)
+{
+    struct starving_task : recording_task
+    {
+        using recording_task::recording_task;
+        void Start(uint32, const dng_rect&, const dng_point&, dng_memory_allocator*, dng_abort_sniffer*) override
+        {
+            ThrowMemoryFull();
+        }
+    };
+    dng_rect area(2048, 2048);
+    starving_task task(area);
+    EXPECT_EQ(CodeOf([&] { PerformAreaTask(task, area, nullptr, nullptr, nullptr, nullptr); }), dng_error_memory);
+
+    if (Dispatch())
+    {
+        struct bad_alloc_task : recording_task
+        {
+            using recording_task::recording_task;
+            void Start(uint32, const dng_rect&, const dng_point&, dng_memory_allocator*, dng_abort_sniffer*) override
+            {
+                throw std::bad_alloc();
+            }
+        };
+        bad_alloc_task plain(area);
+        EXPECT_EQ(CodeOf([&] { PerformAreaTask(plain, area, nullptr, nullptr, nullptr, nullptr); }),
+                  dng_error_memory);
+        // Anything else still arrives as the general failure.
+        struct odd_task : recording_task
+        {
+            using recording_task::recording_task;
+            void Start(uint32, const dng_rect&, const dng_point&, dng_memory_allocator*, dng_abort_sniffer*) override
+            {
+                ThrowBadFormat("odd");
+            }
+        };
+        odd_task odd(area);
+        EXPECT_EQ(CodeOf([&] { PerformAreaTask(odd, area, nullptr, nullptr, nullptr, nullptr); }), dng_error_unknown);
+    }
+}
+
 TEST_P(AreaTaskPoolTest, OverflowingAreaIsRefused)
 {
     recording_task small(dng_rect(1, 1));

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <vector>
 #include <cstring>
 #include <map>
 #include <string>
@@ -268,6 +276,113 @@ TEST(BuiltInCMYKProfile, SeparationsReproduceInGamutColours)
     EXPECT_EQ(gamut(60, 0, 0), 0u);
     EXPECT_NE(gamut(40, 127, -128), 0u);
     EXPECT_NE(gamut(100, -128, 127), 0u);
+}
+
+// Runs the independent ICC engine's calculator over `input` (one colour per
+// line) and answers its output lines' numbers, or nothing when it failed.
+std::vector<std::vector<double>> RunTransicc(const std::string& args, const std::string& input)
+{
+    char inName[] = "/tmp/vv_transicc_in_XXXXXX";
+    const int fd = ::mkstemp(inName);
+    if (fd < 0)
+        return {};
+    const bool wrote = ::write(fd, input.data(), input.size()) == (ssize_t)input.size();
+    ::close(fd);
+    std::vector<std::vector<double>> rows;
+    if (wrote)
+    {
+        const std::string command = "transicc -n " + args + " < " + inName + " 2>/dev/null";
+        if (FILE* pipe = ::popen(command.c_str(), "r"))
+        {
+            char line[512];
+            while (std::fgets(line, sizeof line, pipe))
+            {
+                std::istringstream fields(line);
+                std::vector<double> row;
+                double v;
+                while (fields >> v)
+                    row.push_back(v);
+                if (!row.empty())
+                    rows.push_back(row);
+            }
+            ::pclose(pipe);
+        }
+    }
+    ::unlink(inName);
+    return rows;
+}
+
+// Printable colours (every 20 % step of each ink within the 300 % limit,
+// 1,226 of them) make the round trip ink -> Lab -> ink -> Lab through the
+// media-relative tables of an independent ICC engine within delta E 2.
+TEST(BuiltInCMYKProfile, PrintableColoursRoundTripThroughAnIndependentEngine)
+{
+    if (std::system("command -v transicc >/dev/null 2>&1") != 0)
+    {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "transicc missing (liblcms2-utils; run scripts/install-deps)";
+        GTEST_SKIP() << "transicc not installed";
+    }
+    char name[] = "/tmp/vv_cmyk_profile_XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, BuiltInCMYKProfileData(), BuiltInCMYKProfileSize()), (ssize_t)BuiltInCMYKProfileSize());
+    ::close(fd);
+    const std::string profile = name;
+
+    std::string cmyk;
+    std::vector<std::array<int, 4>> samples;
+    for (int c = 0; c <= 100; c += 20)
+        for (int m = 0; m <= 100; m += 20)
+            for (int y = 0; y <= 100; y += 20)
+                for (int k = 0; k <= 100; k += 20)
+                    if (c + m + y + k <= 300)
+                    {
+                        samples.push_back({c, m, y, k});
+                        cmyk += std::to_string(c) + " " + std::to_string(m) + " " + std::to_string(y) + " " +
+                                std::to_string(k) + "\n";
+                    }
+    ASSERT_EQ(samples.size(), 1226u);
+    auto toText = [](const std::vector<std::vector<double>>& rows) {
+        std::ostringstream out;
+        out.precision(10);
+        for (const auto& row : rows)
+        {
+            for (double v : row)
+                out << v << ' ';
+            out << '\n';
+        }
+        return out.str();
+    };
+    const auto lab1 = RunTransicc("-t1 -i" + profile + " -o*Lab2", cmyk);
+    const auto ink2 = RunTransicc("-t1 -i*Lab2 -o" + profile, toText(lab1));
+    const auto lab2 = RunTransicc("-t1 -i" + profile + " -o*Lab2", toText(ink2));
+    ::unlink(name);
+    ASSERT_EQ(lab1.size(), samples.size());
+    ASSERT_EQ(ink2.size(), samples.size());
+    ASSERT_EQ(lab2.size(), samples.size());
+
+    int off = 0;
+    double worst = 0.0;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        ASSERT_EQ(lab1[i].size(), 3u);
+        ASSERT_EQ(lab2[i].size(), 3u);
+        const double e = DeltaE({lab1[i][0], lab1[i][1], lab1[i][2]}, {lab2[i][0], lab2[i][1], lab2[i][2]});
+        worst = std::max(worst, e);
+        if (e > 2.0)
+        {
+            if (++off <= 10)
+                std::cout << "CMYK " << samples[i][0] << "/" << samples[i][1] << "/" << samples[i][2] << "/"
+                              << samples[i][3] << " comes back " << e << " off\n";
+        }
+    }
+    // The one exception the 33-node, 8-bit table leaves is a rich dark
+    // green (60/0/100/80) just over the line; nothing may come near the
+    // errors of a separation that fixes black first (345 samples, up to 10).
+    EXPECT_LE(off, 1) << "worst " << worst;
+    EXPECT_LT(worst, 2.25);
 }
 
 TEST(BuiltInCMYKProfile, EveryThreadSeesTheSameBlock)

@@ -18,6 +18,8 @@
 #include "dng/dng_exceptions.h"
 #include "vx_sdk/source/presets/folders/vx_folders.h"
 
+#include "platform/tests/replace_crash_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -140,6 +142,12 @@ TEST_F(FileSystemTest, FileStepErrorsByEntryKind)
     EXPECT_EQ(CodeOf([&] { File("sub"); }), dng_error_not_a_file);
     EXPECT_EQ(CodeOf([&] { File("missing"); }), dng_error_file_not_found);
     EXPECT_TRUE(fDir->FileExists("plain"));
+    // A file's name with a folder's trailing "/" does not open the file.
+    EXPECT_EQ(CodeOf([&] { File("plain/"); }), dng_error_file_not_found);
+    EXPECT_EQ(CodeOf([&] { File("plain/", true); }), dng_error_file_not_found);
+    EXPECT_EQ(CodeOf([&] { fFileSystem.OpenFile((fRoot + "plain/").c_str(), false, false); }),
+              dng_error_file_not_found);
+    EXPECT_FALSE(fDir->FileExists("plain/"));
 
     // Without a folder that exists the file cannot be made.
     EXPECT_EQ(CodeOf([&] { File("nofolder/new", true); }), dng_error_create_file_failed);
@@ -516,6 +524,57 @@ TEST_F(FileSystemTest, WriteGuardSeesOldContentsAndRejectsFolders)
     EXPECT_EQ(CodeOf([&] { vx_file_ref guard(*fDir, "nod/"); }), dng_error_create_file_failed);
     EXPECT_EQ(CodeOf([&] { vx_file_ref guard(nullptr, dng_string((fRoot + "none/f").c_str())); }),
               dng_error_directory_not_found);
+}
+
+TEST_F(FileSystemTest, WriteGuardTemporaryKeepsTheExtension)
+{
+    vx_file_ref guard(*fDir, "photo.final.jpg");
+    const std::string name = guard.File().Name().Get();
+    EXPECT_NE(name, "photo.final.jpg");
+    ASSERT_GT(name.size(), 4u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+    EXPECT_EQ(name.rfind(".photo.final", 0), 0u);
+    vx_file_ref plain(*fDir, "README");
+    EXPECT_EQ(std::string(plain.File().Name().Get()).rfind(".README.vxtmp-", 0), 0u);
+}
+
+// A commit that fails at, or dies between, any of its steps leaves the
+// complete old or the complete new file under the target's name; a link to
+// a file not made yet gets its file and stays a link.
+TEST_F(FileSystemTest, WriteGuardCommitIsAllOrNothing)
+{
+    const std::string target = fRoot + "out.xmp";
+    auto write = [&] {
+        vx_file_ref guard(*fDir, "out.xmp");
+        std::unique_ptr<dng_stream> s(guard.File().OpenStream(kFileAccessWrite, 8192, false));
+        s->Put("brand new contents", 18);
+        s->Flush();
+        s.reset();
+        guard.Commit();
+    };
+    for (vv_replace_step step : vv_test::kAllReplaceSteps)
+    {
+        SCOPED_TRACE(vv_test::StepName(step));
+        const bool beforeRename = step <= vv_replace_step::kRename;
+        WriteAll(target, "old");
+        {
+            vv_test::ScopedReplaceHook hook([step](vv_replace_step s) { return s == step ? EIO : 0; });
+            EXPECT_EQ(CodeOf(write), dng_error_write_access_denied);
+        }
+        EXPECT_EQ(ReadAll(target), beforeRename ? "old" : "brand new contents");
+        EXPECT_EQ(std::distance(fs::directory_iterator(fRoot), fs::directory_iterator()), 1);
+
+        WriteAll(target, "old");
+        EXPECT_EQ(vv_test::RunWriteDyingAt(step, write), vv_test::kDiedAtStep);
+        EXPECT_EQ(ReadAll(target), beforeRename ? "old" : "brand new contents");
+        vv_test::RemoveAllBut(fRoot, "out.xmp");
+    }
+
+    fs::remove(target);
+    fs::create_symlink("later.xmp", target);
+    write();
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(ReadAll(fRoot + "later.xmp"), "brand new contents");
 }
 
 TEST(FileSystemInstanceTest, InitializeTwiceKeepsTheFirstAndTerminateClears)

@@ -8,6 +8,12 @@
 
 #include "dng/dng_negative.h"
 #include "dng/dng_area_task.h"
+#include "dng/dng_camera_profile.h"
+#include "dng/dng_image_writer.h"
+#include "dng/dng_info.h"
+#include "dng/dng_mosaic_info.h"
+#include "dng/dng_pixel_buffer.h"
+#include "dng/dng_tag_types.h"
 #include "dng/dng_exceptions.h"
 #include "dng/dng_md5.h"
 #include "dng/dng_memory_stream.h"
@@ -149,18 +155,96 @@ TEST_F(HostTest, LinearSaveRules)
         EXPECT_EQ(LinearSaveRequired(c.compatibility, c.facts), c.linear)
             << std::hex << c.compatibility << " " << c.facts.fModelName.Get();
 
-    // Through the host: the registered negative query supplies the facts.
+    // Through the host: the facts come from the negative's own data.
     vx_host host;
     host.SetSaveLinearDNG(true);
     EXPECT_TRUE(host.SaveAsLinearDNG(PlainNegative())) << "no constraint keeps the stored switch";
     host.SetCompatibility(0x0B010000);
-    EXPECT_EQ(CodeOf([&] { (void)host.SaveAsLinearDNG(PlainNegative()); }),
-              dng_error_not_yet_implemented);
-    HostFactories().fLinearSaveFacts = [&](const dng_negative&)
-    { return facts(true, false, "", -1); };
-    EXPECT_TRUE(host.SaveAsLinearDNG(PlainNegative()));
-    host.SetCompatibility(0x0B020000);
     EXPECT_FALSE(host.SaveAsLinearDNG(PlainNegative()));
+
+    dng_host plain;
+    std::unique_ptr<dng_negative> fuji(plain.MakeNegative());
+    fuji->SetModelName("Fujifilm IS Pro");
+    host.SetCompatibility(0x0405FFFF);
+    EXPECT_TRUE(host.SaveAsLinearDNG(*fuji));
+    host.SetCompatibility(0x04060000);
+    EXPECT_FALSE(host.SaveAsLinearDNG(*fuji));
+
+    std::unique_ptr<dng_negative> staggered(plain.MakeNegative());
+    staggered->SetColorChannels(3);
+    staggered->SetColorKeys(0, 1, 2);
+    staggered->SetBayerMosaic(1);
+    staggered->GetMosaicInfo()->fCFALayout = 6;
+    EXPECT_EQ(LinearSaveFactsOf(*staggered).fColorFilterLayout, 6);
+    EXPECT_FALSE(LinearSaveFactsOf(*staggered).fSixBySixPattern);
+    host.SetCompatibility(0x0503FFFF);
+    EXPECT_TRUE(host.SaveAsLinearDNG(*staggered));
+    staggered->GetMosaicInfo()->fCFAPatternSize = dng_point(6, 6);
+    EXPECT_TRUE(LinearSaveFactsOf(*staggered).fSixBySixPattern);
+    EXPECT_EQ(LinearSaveFactsOf(PlainNegative()).fColorFilterLayout, -1);
+}
+
+// A real DNG, written by the DNG layer's writer, reads to stage 2 under the
+// engine host with a compatibility set (which asks the save rules).
+TEST_F(HostTest, RealDNGReadsToStage2WithCompatibility)
+{
+    class writable_negative : public dng_negative
+    {
+    public:
+        explicit writable_negative(dng_host& host) : dng_negative(host) {}
+        using dng_negative::fStage1Image;
+    };
+    dng_host writerHost;
+    writable_negative source(writerHost);
+    source.SetModelName("Host Test Camera");
+    source.SetColorChannels(3);
+    source.SetColorKeys(0, 1, 2);
+    source.SetBayerMosaic(1);
+    source.SetWhiteLevel(4095);
+    {
+        auto profile = std::make_unique<dng_camera_profile>();
+        profile->SetName("Host Test");
+        profile->SetCalibrationIlluminant1(21);
+        profile->SetColorMatrix1(dng_matrix_3by3(0.9, 1.0, 1.1));
+        source.AddProfile(profile);
+    }
+    auto raw = std::make_unique<dng_simple_image>(dng_rect(32, 48), 1, ttShort, writerHost.Allocator());
+    {
+        dng_pixel_buffer buffer(raw->Bounds(), 0, 1, ttShort, 1, nullptr);
+        std::vector<uint16> pixels(32 * 48);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (uint16)((i * 37) & 0x0FFF);
+        buffer.fData = pixels.data();
+        buffer.fRowStep = 48;
+        raw->Put(buffer);
+    }
+    source.fStage1Image = std::move(raw);
+    dng_memory_stream written(writerHost.Allocator());
+    dng_image_writer writer;
+    writer.WriteDNG(writerHost, written, source, nullptr, 0x01040000, false);
+    std::vector<uint8> bytes((size_t)written.Length());
+    written.SetReadPosition(0);
+    written.Get(bytes.data(), (uint32)bytes.size());
+
+    for (uint32 compatibility : {0u, 0x0F030000u, 0x0503FFFFu})
+    {
+        SCOPED_TRACE(compatibility);
+        vx_host host;
+        host.SetCompatibility(compatibility);
+        dng_stream in(bytes.data(), (uint32)bytes.size());
+        dng_info info;
+        info.Parse(host, in);
+        info.PostParse(host);
+        ASSERT_TRUE(info.IsValidDNG());
+        std::unique_ptr<dng_negative> negative(host.MakeNegative());
+        negative->Parse(host, in, info);
+        negative->PostParse(host, in, info);
+        negative->ReadStage1Image(host, in, info);
+        negative->BuildStage2(host);
+        ASSERT_NE(negative->Stage2Image(), nullptr);
+        EXPECT_EQ(negative->Stage2Image()->Bounds(), dng_rect(32, 48));
+        EXPECT_STREQ(negative->ModelName().Get(), "Host Test Camera");
+    }
 }
 
 TEST_F(HostTest, CompatibilityAndCMYKSwitches)

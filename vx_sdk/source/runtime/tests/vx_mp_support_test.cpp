@@ -559,6 +559,23 @@ TEST(VXFence, OpensOnceForPresentAndFutureWaiters)
     EXPECT_EQ(passed, 4);
 }
 
+// The usual one-shot pattern: the waiter owns the fence and deletes it as
+// soon as Wait returns, while the signalling thread may still be inside
+// Signal. Run under the thread and address sanitizers, a wake-up issued
+// after the lock is released shows as a use of freed memory.
+TEST(VXFence, WaiterMayDeleteTheFenceRightAfterWait)
+{
+    constexpr int kRounds = 2000;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        auto* fence = new vx_fence;
+        std::thread signaller([fence] { fence->Signal(); });
+        fence->Wait();
+        delete fence;
+        signaller.join();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Serializers
 

@@ -206,6 +206,34 @@ TEST(OneBasedLinear, LeastSquaresSolvesKnownSystems)
                dng_error_matrix_math);
 }
 
+// The answer must not depend on the units of the rows: a well-conditioned
+// system scaled down solves to the same x, scaled up, to full precision.
+TEST(OneBasedLinear, LeastSquaresIgnoresOverallScale)
+{
+    const std::vector<real64> A = {2, 1, 0, 1, 3, 1, 0, 1, 4, 1, 1, 1};
+    const std::vector<real64> x = {1, 2, 3};
+    for (real64 scale : {1.0, 1e-7, 1e-12, 1e7})
+    {
+        SCOPED_TRACE(scale);
+        std::vector<real64> scaled(A);
+        for (real64& v : scaled)
+            v *= scale;
+        dng_matrix_nr M = MakeMatrix(4, 3, scaled);
+        std::vector<real64> b(4, 0.0);
+        for (uint32 r = 0; r < 4; ++r)
+            for (uint32 c = 0; c < 3; ++c)
+                b[r] += scaled[r * 3 + c] * x[c];
+        const dng_vector_nr got = SolveLeastSquares(M, MakeVector(b));
+        for (uint32 i = 1; i <= 3; ++i)
+            EXPECT_NEAR(got[i], x[i - 1], 1e-9) << i;
+    }
+    // Rank deficiency is still recognised at any scale.
+    const dng_vector_nr tiny = SolveLeastSquares(MakeMatrix(3, 2, {1e-9, 1e-9, 2e-9, 2e-9, 3e-9, 3e-9}),
+                                                 MakeVector({2e-9, 4e-9, 6e-9}));
+    EXPECT_NEAR(tiny[1], 1.0, 1e-6);
+    EXPECT_NEAR(tiny[2], 1.0, 1e-6);
+}
+
 TEST(OneBasedLinear, PseudoInverseShape)
 {
     const dng_matrix_nr A = MakeMatrix(3, 2, {1, 0, 0, 2, 0, 0});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dng/dng_errors.h"
+#include "dng/dng_look_table.h"
 #include "vx_sdk/source/runtime/tests/log_test_support.h"
 #include "vx_sdk/source/runtime/vx_log.h"
 #include "vx_sdk/source/runtime/vx_utils.h"
@@ -100,6 +101,9 @@ TEST_F(TextPrinter, UnprintableSettingsWarnAndIgnoredOnesStaySilent)
     printer.Set_real64("r", 1.5, 2, false, false);
     printer.Set_curve("c", curve, "k", "n");
     printer.Set_retouchLegacySimpleAndBrush("r", retouch);
+    // Structured tables are the DNG layer's own: a look table goes straight in.
+    const dng_look_table look;
+    printer.Set_bigTable("t", look);
     EXPECT_TRUE(printer.lines.empty());
     std::string logged = std::regex_replace(Logged(), std::regex(":[0-9]+ \\("), ":N (");
     EXPECT_EQ(logged,
@@ -107,7 +111,8 @@ TEST_F(TextPrinter, UnprintableSettingsWarnAndIgnoredOnesStaySilent)
               "vx_utils:N (Set_real64): *** Warning: Set_real64 not implemented ***\n"
               "vx_utils:N (Set_curve): *** Warning: Set_curve not implemented ***\n"
               "vx_utils:N (Set_retouchLegacySimpleAndBrush): *** Warning: "
-              "Set_retouchLegacySimpleAndBrush not implemented ***\n");
+              "Set_retouchLegacySimpleAndBrush not implemented ***\n"
+              "vx_utils:N (Set_bigTable): *** Warning: Set_bigTable not implemented ***\n");
     EXPECT_TRUE(printer.WritesDepthMapInfoStruct());
     EXPECT_FALSE(printer.WritesDepthMapInfoOnlyWhenUsed());
 }

@@ -148,7 +148,11 @@ class ClassicLocaleTest : public ClassicTest {
 };
 
 TEST_F(ClassicLocaleTest, ConversionsIgnoreTheProcessLocale) {
-  if (!haveCommaLocale_) GTEST_SKIP() << "no way to build a decimal-comma locale here (localedef and locale sources)";
+  if (!haveCommaLocale_) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "no decimal-comma locale (run scripts/install-deps)";
+    GTEST_SKIP() << "no way to build a decimal-comma locale here (localedef and locale sources)";
+  }
   ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
 
   EXPECT_EQ(XMPUtils::ConvertToFloat("1.5"), 1.5);

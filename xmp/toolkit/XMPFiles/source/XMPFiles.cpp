@@ -439,23 +439,32 @@ void XMPFiles::CloseFile(XMP_OptionBits closeFlags) {
         ReleaseOwnStream();
         ResetToClosed();
     } catch (XMP_Error& error) {
-        fileIO = origFileIO;
-        delete handler;
-        handler = nullptr;
-        try {
-            if (fileIO != nullptr) fileIO->DeleteTemp();
-        } catch (...) {
-        }
-        try {
-            ReleaseOwnStream();
-        } catch (...) {
-        }
-        fileIO = nullptr;
         // Keep the path for the report, then forget it.
         std::string path = filePath;
-        ResetToClosed();
+        AbandonAfterFailedClose(origFileIO);
         errorCallback.NotifyClient(kXMPErrSev_FileFatal, error, path.c_str());
+    } catch (...) {
+        // Anything else (out of memory, a handler's own exception) gets the
+        // same clean-up: the temporary goes and the object ends closed.
+        AbandonAfterFailedClose(origFileIO);
+        throw;
     }
+}
+
+void XMPFiles::AbandonAfterFailedClose(XMP_IO* origFileIO) {
+    fileIO = origFileIO;
+    delete handler;
+    handler = nullptr;
+    try {
+        if (fileIO != nullptr) fileIO->DeleteTemp();
+    } catch (...) {
+    }
+    try {
+        ReleaseOwnStream();
+    } catch (...) {
+    }
+    fileIO = nullptr;
+    ResetToClosed();
 }
 
 // ---------------------------------------------------------------------------

@@ -140,6 +140,8 @@ private:
     bool DoPutXMP(const SXMPMeta& xmpObj, bool doIt);
     void OpenWithInfo(const XMPFileHandlerInfo& hdlInfo, bool checkFolderWritable);
     void ResetToClosed();
+    /// After a failed close: drop the handler and any temporary, end closed.
+    void AbandonAfterFailedClose(XMP_IO* origFileIO);
     void Report(XMP_ErrorSeverity severity, XMP_Error& error);
 };
 

@@ -17,6 +17,7 @@
 #include "xmp/toolkit/XMPFiles/source/XMPFiles.hpp"
 #include "xmp/toolkit/public/include/TXMPFiles.hpp"
 #include "xmp/toolkit/source/XMPFiles_IO.hpp"
+#include "platform/tests/replace_crash_support.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,7 @@ constexpr XMP_FileFormat kOWNX = 0x4F574E58;  // 'OWNX'
 constexpr XMP_FileFormat kPNG = 0x504E4720;   // 'PNG '
 
 bool gFailUpdate = false;            // UpdateFile writes half, then fails
+bool gFailWithStd = false;           // ... with a standard exception, not an XMP_Error
 std::vector<XMP_FileFormat> gChecks;  // formats whose check ran, in order
 
 std::string ReadAll(const std::string& path) {
@@ -59,6 +61,7 @@ public:
         io->Seek(4, kXMP_SeekFromStart);
         if (gFailUpdate) {
             io->Write("BROKEN", 6);
+            if (gFailWithStd) throw std::bad_alloc();
             XMP_Throw("test handler update failure", kXMPErr_WriteError);
         }
         io->Write(xmpPacket.data(), static_cast<XMP_Uns32>(xmpPacket.size()));
@@ -160,6 +163,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         gFailUpdate = false;
+        gFailWithStd = false;
         gStreamFlags = kStreamFlags;
         gChecks.clear();
         SXMPMeta meta;
@@ -433,6 +437,75 @@ TEST_F(XMPFilesTest, FailedSafeUpdateLeavesTheFileByteIdentical) {
     inPlace.PutXMP(Changed("second"));
     EXPECT_EQ(Catch([&] { inPlace.CloseFile(0); }).id, kXMPErr_WriteError);
     EXPECT_NE(ReadAll(path), before);
+}
+
+TEST_F(XMPFilesTest, FailedSafeUpdateCleansUpOnAnyException) {
+    const std::string path = MakeFile("tagged.bin", "VTST");
+    const std::string before = ReadAll(path);
+    XMPFiles files;
+    ASSERT_TRUE(files.OpenFile(path.c_str(), kVTST, kXMPFiles_OpenForUpdate));
+    files.PutXMP(Changed("second"));
+    gFailUpdate = true;
+    gFailWithStd = true;
+    EXPECT_THROW(files.CloseFile(kXMPFiles_UpdateSafely), std::bad_alloc);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // temp gone
+    EXPECT_EQ(files.handler, nullptr);
+    EXPECT_EQ(files.fileIO, nullptr);
+}
+
+// A safe update that fails at, or dies between, any step of replacing the
+// file leaves the complete old or the complete new file under its name.
+TEST_F(XMPFilesTest, SafeUpdateIsAllOrNothingAtEveryStep) {
+    for (XMP_OptionBits extra : {XMP_OptionBits{0}, kXMPFiles_CanRewrite}) {
+        gStreamFlags = kStreamFlags | extra;
+        for (vv_replace_step step : vv_test::kAllReplaceSteps) {
+            SCOPED_TRACE(std::string(vv_test::StepName(step)) + (extra ? " rewrite" : " update"));
+            const std::string path = MakeFile("tagged.bin", "VTST");
+            const std::string before = ReadAll(path);
+            auto update = [&] {
+                XMPFiles files;
+                if (!files.OpenFile(path.c_str(), kVTST, kXMPFiles_OpenForUpdate)) throw 1;
+                files.PutXMP(Changed("second"));
+                files.CloseFile(kXMPFiles_UpdateSafely);
+            };
+            auto isOldOrNew = [&](bool mustBeOld) {
+                const std::string now = ReadAll(path);
+                if (now == before) return true;
+                if (mustBeOld) return false;
+                XMPFiles reread;
+                return reread.OpenFile(path.c_str(), kVTST, 0) && CreatorOf(reread) == "second";
+            };
+            {
+                vv_test::ScopedReplaceHook hook([step](vv_replace_step s) { return s == step ? EIO : 0; });
+                EXPECT_ANY_THROW(update());
+            }
+            EXPECT_TRUE(isOldOrNew(step <= vv_replace_step::kRename));
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+            MakeFile("tagged.bin", "VTST");
+            EXPECT_EQ(vv_test::RunWriteDyingAt(step, update), vv_test::kDiedAtStep);
+            EXPECT_TRUE(isOldOrNew(step <= vv_replace_step::kRename));
+            vv_test::RemoveAllBut(dir_, "tagged.bin");
+        }
+    }
+}
+
+TEST_F(XMPFilesTest, SafeUpdateThroughALinkKeepsTheLink) {
+    fs::create_directory(Path("store"));
+    const std::string real = MakeFile("store/tagged.bin", "VTST");
+    const std::string link = Path("link.bin");
+    fs::create_symlink("store/tagged.bin", link);
+    XMPFiles files;
+    ASSERT_TRUE(files.OpenFile(link.c_str(), kVTST, kXMPFiles_OpenForUpdate));
+    files.PutXMP(Changed("second"));
+    files.CloseFile(kXMPFiles_UpdateSafely);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "store/tagged.bin");
+    XMPFiles reread;
+    ASSERT_TRUE(reread.OpenFile(real.c_str(), kVTST, 0));
+    EXPECT_EQ(CreatorOf(reread), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("store")), fs::directory_iterator()), 1);
 }
 
 TEST_F(XMPFilesTest, CloseWithoutChangesDoesNotWrite) {
