@@ -620,11 +620,6 @@ void vx_xmp_params_writer::Set_look(const char*, const vx_look_params&)
 
 void vx_xmp_params_writer::Set_filters(const char*, const vx_filter_list&) {}
 
-void vx_xmp_params_writer::Set_bigTable(const char* key, const vx_big_table& table)
-{
-    Set_bigTable(key, static_cast<const dng_big_table&>(table));
-}
-
 void vx_xmp_params_writer::Set_bigTable(const char* key, const dng_big_table& table)
 {
     dng_big_table_storage defaultStorage;

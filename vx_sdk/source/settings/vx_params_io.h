@@ -154,11 +154,9 @@ class vx_xmp_params_writer : public vx_params_writer
     void Set_look(const char* key, const vx_look_params& look) override;
     void Set_reserved(const char*) override {}
     void Set_filters(const char* key, const vx_filter_list& filters) override;
-    void Set_bigTable(const char* key, const vx_big_table& table) override;
-
-    /// Any big table (image tables are not vx_big_table): its fingerprint
-    /// under the key, its text form embedded unless the storage keeps it.
-    void Set_bigTable(const char* key, const dng_big_table& table);
+    /// Any big table: its fingerprint under the key, its text form embedded
+    /// unless the storage keeps it.
+    void Set_bigTable(const char* key, const dng_big_table& table) override;
 
     /// Writes a string list as a bag or an ordered sequence.
     void SetStringList(const char* key, const dng_string_list& list, bool bag);
