@@ -8,13 +8,25 @@
 namespace {
 
 template <typename T>
+inline void Exchange(T& a, T& b)
+{
+    const T lo = (b < a) ? b : a;
+    b = (b < a) ? a : b;
+    a = lo;
+}
+
+// Odd-even transposition: nine rounds sort nine values. Branch-free, and
+// unlike a comparison sort it stays well defined when a NaN is present.
+template <typename T>
 void SortedWindow(const T* above, const T* centre, const T* below, uint32 i, T s[9])
 {
     const ptrdiff_t x = i;
     s[0] = above[x - 1]; s[1] = above[x]; s[2] = above[x + 1];
     s[3] = centre[x - 1]; s[4] = centre[x]; s[5] = centre[x + 1];
     s[6] = below[x - 1]; s[7] = below[x]; s[8] = below[x + 1];
-    std::sort(s, s + 9);
+    for (int round = 0; round < 9; round++)
+        for (int j = round & 1; j + 1 < 9; j += 2)
+            Exchange(s[j], s[j + 1]);
 }
 
 } // namespace
