@@ -67,10 +67,15 @@ bool NoiseProfileFits(const dng_noise_profile& profile, uint32 channels)
            (profile.NumFunctions() == 1 || profile.NumFunctions() == channels);
 }
 
-// A host block of `count` bytes read from `offset`.
+// A host block of `count` bytes read from `offset`. Both numbers come from
+// the file, so the stream must hold the bytes before any memory is asked for:
+// one tag claiming 4 GB must not reach the allocator.
 std::unique_ptr<dng_memory_block> ReadHostBlock(dng_host& host, dng_stream& stream,
                                                 uint64 offset, uint32 count)
 {
+    const uint64 length = stream.Length();
+    if (offset > length || count > length - offset)
+        ThrowEndOfFile("Metadata block runs past the end of the stream");
     std::unique_ptr<dng_memory_block> block(host.Allocate(count));
     stream.SetReadPosition(offset);
     stream.Get(block->Buffer(), count);

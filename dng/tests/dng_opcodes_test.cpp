@@ -655,6 +655,12 @@ TEST_F(OpcodeTest, MapPolynomialDegreeAndValues)
     dng_opcode_MapPolynomial fromParameters(dng_area_spec(dng_rect(1, 1)), 3, c);
     EXPECT_EQ(fromParameters.Degree(), 1u);
 
+    // A caller's degree above 8 is refused before any coefficient is read.
+    const real64 ten[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ExpectDngError([&] { dng_opcode_MapPolynomial(dng_area_spec(dng_rect(1, 1)), 9, ten); },
+                   dng_error_unknown, "MapPolynomial degree above 8");
+    EXPECT_EQ(dng_opcode_MapPolynomial(dng_area_spec(dng_rect(1, 1)), 8, ten).Degree(), 0u);
+
     dng_opcode_list list(1);
     Parse(fHost, list, ListOf({PolynomialRecord()}));
     EXPECT_EQ(static_cast<dng_opcode_MapPolynomial&>(list.Entry(0)).Degree(), 3u);
