@@ -509,12 +509,40 @@ uint16 dng_negative::RawImageBlackLevel() const
     return fStage3BlackLevel;
 }
 
+namespace
+{
+
+// The holder is emptied either way; handing over the object already held
+// must not delete it.
+template <typename T> void TakeOver(std::unique_ptr<T>& field, std::unique_ptr<T>& image)
+{
+    if (image.get() != field.get())
+        field = std::move(image);
+    else
+        (void)image.release();
+}
+
+} // namespace
+
+void dng_negative::SetStage1Image(std::unique_ptr<dng_image>& image)
+{
+    TakeOver(fStage1Image, image);
+}
+
 void dng_negative::SetStage2Image(std::unique_ptr<dng_image>& image)
 {
-    if (image.get() != fStage2Image.get())
-        fStage2Image = std::move(image);
-    else
-        image.release();
+    TakeOver(fStage2Image, image);
+}
+
+void dng_negative::SetStage3Image(std::unique_ptr<dng_image>& image)
+{
+    TakeOver(fStage3Image, image);
+    fFloatingPoint = fStage3Image && fStage3Image->PixelType() == ttFloat;
+}
+
+void dng_negative::SetRawLossyCompressedImage(std::unique_ptr<dng_lossy_compressed_image>& image)
+{
+    TakeOver(fRawLossyCompressedImage, image);
 }
 
 const dng_gain_table_map& dng_negative::ProfileGainTableMap() const

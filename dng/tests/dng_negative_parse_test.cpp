@@ -20,6 +20,7 @@
 #include "dng/dng_ifd.h"
 #include "dng/dng_image.h"
 #include "dng/dng_info.h"
+#include "dng/dng_lossy_compressed_image.h"
 #include "dng/dng_linearization_info.h"
 #include "dng/dng_mosaic_info.h"
 #include "dng/dng_negative.h"
@@ -91,6 +92,7 @@ class negative_probe : public dng_negative
     using dng_negative::fShadowScale;
     using dng_negative::fStage1Image;
     using dng_negative::fStage2Image;
+    using dng_negative::fFloatingPoint;
     using dng_negative::fRawToFullScaleH;
     using dng_negative::fRawToFullScaleV;
 };
@@ -689,6 +691,47 @@ TEST(NegativePatterns, FourColorBayerOnlyOnceForThreeColours)
     // Already four colours: nothing changes.
     EXPECT_FALSE(n.SetFourColorBayer());
     EXPECT_EQ(n.ColorChannels(), 4u);
+}
+
+// ---- Stage setters --------------------------------------------------------------
+
+TEST(NegativeStages, SettersTakeOverAndKeepTheSameObject)
+{
+    probe_host host;
+    std::unique_ptr<negative_probe> negative(static_cast<negative_probe*>(host.MakeNegative()));
+    auto make = [](uint32 type) -> std::unique_ptr<dng_image> {
+        return std::make_unique<dng_simple_image>(dng_rect(2, 2), 1, type,
+                                                  gDefaultDNGMemoryAllocator);
+    };
+
+    std::unique_ptr<dng_image> image = make(ttShort);
+    const dng_image* first = image.get();
+    negative->SetStage1Image(image);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(negative->Stage1Image(), first);
+    // Handing over the object already held keeps it alive.
+    std::unique_ptr<dng_image> same(const_cast<dng_image*>(first));
+    negative->SetStage1Image(same);
+    EXPECT_EQ(same, nullptr);
+    EXPECT_EQ(negative->Stage1Image(), first);
+
+    // Stage 3 decides the floating-point flag, also when it goes away.
+    image = make(ttFloat);
+    negative->SetStage3Image(image);
+    EXPECT_TRUE(negative->fFloatingPoint);
+    image = make(ttShort);
+    negative->SetStage3Image(image);
+    EXPECT_FALSE(negative->fFloatingPoint);
+    image = make(ttFloat);
+    negative->SetStage3Image(image);
+    std::unique_ptr<dng_image> none;
+    negative->SetStage3Image(none);
+    EXPECT_EQ(negative->Stage3Image(), nullptr);
+    EXPECT_FALSE(negative->fFloatingPoint);
+
+    std::unique_ptr<dng_lossy_compressed_image> lossy;
+    negative->SetRawLossyCompressedImage(lossy);
+    EXPECT_EQ(negative->RawLossyCompressedImage(), nullptr);
 }
 
 // ---- Errors -------------------------------------------------------------------
