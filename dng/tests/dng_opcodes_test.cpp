@@ -1060,11 +1060,15 @@ TEST_F(OpcodeTest, FixBadPixelsDirectionRulesOnStructuredImages)
         for (int32 r = 2; r < kSize - 2; r += 3)
             for (int32 c = 2 + (r % 2); c < kSize - 2; c += 4)
                 points->AddPoint(dng_point(r, c));
-        // One bad column and one bad row, each in its own image.
+        // Bad columns, and bad rows in another image, five apart so that
+        // each is repaired by its own shape rule and never reads another.
         std::unique_ptr<dng_bad_pixel_set> column(new dng_bad_pixel_set);
-        column->AddRect(dng_rect(4, 13, kSize - 4, 14));
         std::unique_ptr<dng_bad_pixel_set> row(new dng_bad_pixel_set);
-        row->AddRect(dng_rect(11, 4, 12, kSize - 4));
+        for (int32 x = 5; x <= 20; x += 5)
+        {
+            column->AddRect(dng_rect(4, x, kSize - 4, x + 1));
+            row->AddRect(dng_rect(x, 4, x + 1, kSize - 4));
+        }
 
         struct shape
         {
