@@ -15,14 +15,6 @@ std::mutex gDateTimeMutex;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsLeapYear(uint32 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-uint32 DaysInMonth(uint32 year, uint32 month)
-{
-    static const uint8 kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 // A decimal number the way the date texts are read: leading white space is
 // skipped and at least one digit is needed. A value beyond 32 bits does not
 // read, so hostile digit runs simply fail to match.
@@ -72,8 +64,11 @@ dng_string MakeString(const char* text)
 
 bool dng_date_time::IsValid() const
 {
-    return fYear >= 1 && fYear <= 9999 && fMonth >= 1 && fMonth <= 12 && fDay >= 1 &&
-           fDay <= DaysInMonth(fYear, fMonth) && fHour <= 23 && fMinute <= 59 && fSecond <= 59;
+    // The day is deliberately not checked against the month: cameras and other
+    // programs write dates such as 2023:02:29, and rejecting them would drop
+    // the value from the metadata on the next synchronisation.
+    return fYear >= 1 && fYear <= 9999 && fMonth >= 1 && fMonth <= 12 && fDay >= 1 && fDay <= 31 &&
+           fHour <= 23 && fMinute <= 59 && fSecond <= 59;
 }
 
 bool dng_date_time::Parse(const char* text)

@@ -29,9 +29,8 @@ public:
     {
     }
 
-    /// Year 1..9999, month 1..12, a day that exists in that month (29
-    /// February only in leap years of the proleptic Gregorian calendar), hour
-    /// 0..23, minute 0..59, second 0..59.
+    /// Year 1..9999, month 1..12, day 1..31 (not checked against the
+    /// month), hour 0..23, minute 0..59, second 0..59.
     bool IsValid() const;
     bool NotValid() const { return !IsValid(); }
 

@@ -707,6 +707,11 @@ void dng_ifd::PostParse()
         fTileWidth = fImageWidth;
     if (fTileLength == 0)
         fTileLength = fImageLength;
+    // Some writers store a huge RowsPerStrip (2^31 + 1 and the like) to say
+    // "one strip"; strips never reach past the image, so clamp it rather
+    // than let it overflow every strip rectangle.
+    if (fUsesStrips && !fUsesTiles && fImageLength != 0 && fTileLength > fImageLength)
+        fTileLength = fImageLength;
 
     const dng_rect imageBounds(fImageLength, fImageWidth);
     if (fActiveArea.IsEmpty())

@@ -408,6 +408,13 @@ void dng_info::ParseIFD(dng_host& host, dng_stream& stream, dng_exif* exif, dng_
         if (count > 0xFFFFFFFFu)
             continue;
 
+        // A value cut off by the end of the data ends the parse here, before
+        // any field takes the part that is present: the bytes next to a
+        // cut belong to something else (often the previous value's text).
+        const uint64 length = stream.Length();
+        if (valuePosition > length || dataSize > length - valuePosition)
+            ThrowEndOfFile("Tag value runs past the end of the stream");
+
         source->SetReadPosition(valuePosition);
         ParseTag(host, *source, exif, shared, ifd, parentCode, code, type, (uint32)count,
                  valuePosition, offsetDelta);

@@ -215,6 +215,68 @@ real64 dng_linearization_info::MaxBlackLevel(uint32 plane) const
     return result;
 }
 
+uint16 dng_linearization_info::PreservedBlackLevel(uint32 planes, bool isMosaic) const
+{
+    real64 ratio = 0.0;
+    planes = Min_uint32(planes, kMaxPlanes);
+    for (uint32 p = 0; p < planes; p++)
+    {
+        const real64 black = MaxBlackLevel(p);
+        const real64 white = fWhiteLevel[p];
+        if (black > 0.0 && black < white)
+            ratio = Max_real64(ratio, black / white);
+    }
+    ratio = Min_real64(ratio, 0.2);
+    uint32 level = Floor_uint32(ratio * 65535.0 + 0.5);
+    // Demosaicing needs some room below black for noise to stay
+    // symmetric; 1028 is the least a mosaic keeps.
+    if (isMosaic && level < 1029)
+        level = 1028;
+    return (uint16)level;
+}
+
+uint16 dng_linearization_info::ComputePreservedBlackLevel(dng_negative& negative,
+                                                          uint32 planes) const
+{
+    return PreservedBlackLevel(planes, negative.GetMosaicInfo() != nullptr);
+}
+
+dng_urational dng_linearization_info::PatternBlack(uint32 row, uint32 col, uint32 plane) const
+{
+    if (row >= kMaxBlackPattern || col >= kMaxBlackPattern || plane >= kMaxPlanes)
+        ThrowProgramError("Black pattern index out of range");
+    dng_urational q;
+    q.Set_real64(fBlackLevel[row][col][plane], fBlackDenominator);
+    return q;
+}
+
+namespace
+{
+
+dng_srational DeltaAt(const dng_memory_block* table, uint32 count, uint32 index,
+                      uint32 denominator)
+{
+    if (count == 0)
+        return dng_srational(0, 1);
+    if (index >= count)
+        ThrowProgramError("Black level delta index out of range");
+    dng_srational q;
+    q.Set_real64(table->Buffer_real64()[index], (int32)denominator);
+    return q;
+}
+
+} // namespace
+
+dng_srational dng_linearization_info::RowDelta(uint32 row) const
+{
+    return DeltaAt(fBlackLevelDeltaV.get(), DeltaVCount(), row, fBlackDenominator);
+}
+
+dng_srational dng_linearization_info::ColumnDelta(uint32 col) const
+{
+    return DeltaAt(fBlackLevelDeltaH.get(), DeltaHCount(), col, fBlackDenominator);
+}
+
 void dng_linearization_info::Linearize(dng_host& host, dng_negative& negative,
                                        const dng_image& srcImage, dng_image& dstImage)
 {
@@ -232,24 +294,7 @@ void dng_linearization_info::Linearize(dng_host& host, dng_linearize_options& op
 {
     if (options.fCanApplyBlackLevelsDuringRead && options.fColorimetricReference == 0 &&
         dstImage.PixelType() == ttShort)
-    {
-        real64 ratio = 0.0;
-        const uint32 planes = Min_uint32(srcImage.Planes(), kMaxPlanes);
-        for (uint32 p = 0; p < planes; p++)
-        {
-            const real64 black = MaxBlackLevel(p);
-            const real64 white = fWhiteLevel[p];
-            if (black > 0.0 && black < white)
-                ratio = Max_real64(ratio, black / white);
-        }
-        ratio = Min_real64(ratio, 0.2);
-        uint32 level = Floor_uint32(ratio * 65535.0 + 0.5);
-        // Demosaicing needs some room below black for noise to stay
-        // symmetric; 1028 is the least a mosaic keeps.
-        if (options.fIsMosaic && level < 1029)
-            level = 1028;
-        options.fStage3BlackLevel = (uint16)level;
-    }
+        options.fStage3BlackLevel = PreservedBlackLevel(srcImage.Planes(), options.fIsMosaic);
 
     dng_linearize_image task(host, *this, options.fStage3BlackLevel,
                              !options.fCanApplyBlackLevelsDuringRead, srcImage, dstImage);

@@ -16,6 +16,7 @@
 
 #include "dng/dng_area_task.h"
 #include "dng/dng_memory.h"
+#include "dng/dng_rational.h"
 #include "dng/dng_rect.h"
 #include "dng/dng_types.h"
 
@@ -85,16 +86,15 @@ class dng_linearization_info
     /// anything is allocated), and the rounding errors of RoundBlackLevels.
     virtual void Parse(dng_host& host, dng_stream& stream, dng_info& info);
 
-    /// Base: an empty active area becomes the negative's stage 1 bounds.
-    /// Needs the negative model: throws 100001 until it exists; callers
-    /// that hold the bounds use PostParse(stage1Bounds).
+    /// Base: an empty active area becomes the negative's stage 1 bounds
+    /// (unchanged when the negative has no stage 1 image yet).
     virtual void PostParse(dng_host& host, dng_negative& negative);
 
     /// An empty active area becomes `stage1Bounds`.
     void PostParse(const dng_rect& stage1Bounds);
 
-    /// Linearizes through the negative. Needs the negative model: throws
-    /// 100001 until it exists; see the options form.
+    /// Linearizes through the negative: fills the options from it, runs the
+    /// options form and stores the chosen black level back.
     virtual void Linearize(dng_host& host, dng_negative& negative, const dng_image& srcImage,
                            dng_image& dstImage);
 
@@ -119,9 +119,35 @@ class dng_linearization_info
     /// with a repeat size of 0.
     real64 MaxBlackLevel(uint32 plane) const;
 
+    /// The stage 3 black level a linearization that may apply black levels
+    /// during the read would choose for the first `planes` planes: the
+    /// largest black / white ratio among planes with 0 < black < white,
+    /// capped at 0.2 and scaled to 16 bits; 1028 when that is lower and
+    /// the negative has a mosaic description. Throws 100000 "Overflow in
+    /// Floor_uint32" (not reachable for the capped ratio).
+    uint16 ComputePreservedBlackLevel(dng_negative& negative, uint32 planes) const;
+
     /// Entries of the delta tables (0 when absent).
     uint32 DeltaHCount() const;
     uint32 DeltaVCount() const;
+
+    // ---- Values as the DNG writer stores them ------------------------------
+
+    /// The black level at (row, col, plane) of the repeat pattern over
+    /// fBlackDenominator. Throws 100000 for an index outside the pattern.
+    dng_urational PatternBlack(uint32 row, uint32 col, uint32 plane) const;
+
+    /// Entries of fBlackLevelDeltaV and fBlackLevelDeltaH (0 when absent).
+    uint32 RowDeltaCount() const { return DeltaVCount(); }
+    uint32 ColumnDeltaCount() const { return DeltaHCount(); }
+
+    /// One delta over fBlackDenominator; 0/1 when the table is absent.
+    /// Throws 100000 for an index past the table's end.
+    dng_srational RowDelta(uint32 row) const;
+    dng_srational ColumnDelta(uint32 col) const;
+
+  private:
+    uint16 PreservedBlackLevel(uint32 planes, bool isMosaic) const;
 };
 
 /// One plane's precomputed conversion. Built on the calling thread, then

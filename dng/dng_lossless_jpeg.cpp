@@ -504,27 +504,25 @@ void dng_lossless_jpeg_decoder::Refill()
         RefillWord();
         return;
     }
-    // Fill greedily: the bits a marker hides are all zero anyway, so reading
-    // further ahead than the next code never changes a decoded value, and
-    // it keeps the refill out of the per-sample path.
-    while (fBitsLeft <= 56)
+    // Fill to at least 25 bits and no further: how far ahead the reader
+    // looks decides whether a tile that ends without EOI decodes or runs
+    // out of data, so it must not depend on how the buffer is filled.
+    while (fBitsLeft < 25)
     {
-        if (!fAtMarker && fEnd - fNext >= 8)
+        const int32 take = (32 - fBitsLeft) >> 3; // bytes up to >= 25 bits
+        if (!fAtMarker && fEnd - fNext >= 4)
         {
-            // Take whole bytes at once while the next eight hold no 0xFF
+            // Whole bytes at once while the next four hold no 0xFF
             // (neither stuffing nor a marker to look at).
-            uint64 w;
-            std::memcpy(&w, fNext, 8);
-            w = __builtin_bswap64(w);
-            const uint64 inverted = ~w;
-            const bool hasFF = ((inverted - 0x0101010101010101ull) & ~inverted &
-                                0x8080808080808080ull) != 0;
+            uint32 w;
+            std::memcpy(&w, fNext, 4);
+            w = __builtin_bswap32(w);
+            const uint32 inverted = ~w;
+            const bool hasFF =
+                ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
             if (!hasFF)
             {
-                int32 take = (64 - fBitsLeft) >> 3;
-                if (take > 7)
-                    take = 7;
-                fBitBuffer = (fBitBuffer << (take * 8)) | (w >> (64 - take * 8));
+                fBitBuffer = (fBitBuffer << (take * 8)) | (w >> (32 - take * 8));
                 fBitsLeft += take * 8;
                 fNext += take;
                 continue;
@@ -627,8 +625,10 @@ template <bool kExtraBits>
 inline int32 dng_lossless_jpeg_decoder::DecodeFast(const dng_lossless_huffman_table& table,
                                                    const int32* fast)
 {
+    // Only a window already buffered is looked at: refilling here would
+    // read ahead further than decoding the code itself needs.
     if (fBitsLeft < kFastBits)
-        Refill();
+        return DecodeDifference<kExtraBits>(table);
     const int32 e = fast[(uint32)(fBitBuffer >> (fBitsLeft - kFastBits)) & (kFastEntries - 1)];
     if (e)
     {

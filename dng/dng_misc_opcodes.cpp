@@ -304,7 +304,11 @@ dng_opcode_MapPolynomial::dng_opcode_MapPolynomial(const dng_area_spec& areaSpec
     : dng_inplace_opcode(dngOpcode_MapPolynomial, kOpcodeVersion_1_3, 0), fAreaSpec(areaSpec),
       fDegree(degree)
 {
-    for (uint32 index = 0; index <= fDegree && index <= kMaxDegree; ++index)
+    // The coefficient arrays hold degree 8 at most; a higher degree from a
+    // caller would read and later evaluate past their end.
+    if (degree > kMaxDegree)
+        ThrowProgramError("MapPolynomial degree above 8");
+    for (uint32 index = 0; index <= fDegree; ++index)
         fCoefficient[index] = coefficients[index];
     while (fDegree > 0 && fCoefficient[fDegree] == 0.0)
         --fDegree;

@@ -147,8 +147,8 @@ class dng_opcode_MapPolynomial : public dng_inplace_opcode
   public:
     static constexpr uint32 kMaxDegree = 8;
 
-    /// Copies degree + 1 coefficients (degree <= 8 is the caller's duty) and
-    /// lowers the degree while its top coefficient is exactly 0.
+    /// Copies degree + 1 coefficients and lowers the degree while its top
+    /// coefficient is exactly 0. A degree above 8 throws 100000.
     dng_opcode_MapPolynomial(const dng_area_spec& areaSpec, uint32 degree,
                              const real64* coefficients);
     /// Byte count 44 + 8 * degree, area spec, degree, degree + 1 doubles;

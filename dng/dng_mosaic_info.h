@@ -61,8 +61,8 @@ class dng_mosaic_info
     virtual void Parse(dng_host& host, dng_stream& stream, dng_info& info);
 
     /// Takes the stage 2 size, default crop and pixel aspect from the
-    /// negative. Needs the negative model: throws 100001 until it exists;
-    /// callers holding the values use PostParse(values).
+    /// negative (a zero size while it has no stage 2 image); the values
+    /// form below does the work.
     virtual void PostParse(dng_host& host, dng_negative& negative);
 
     /// fStage2Size = stage2Size; fDefaultCropPixels from the crop sizes

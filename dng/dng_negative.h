@@ -454,9 +454,13 @@ class dng_negative : public dng_opcode_negative_state
     /// the stage 3 black level.
     uint16 RawImageBlackLevel() const;
 
-    /// Takes the image from the holder (which becomes null); the old image
-    /// is deleted unless it is the same one.
+    /// Each takes the object from the holder (which becomes null); the old
+    /// object is deleted unless it is the same one. SetStage3Image also sets
+    /// the floating-point flag from the new image (false when none).
+    void SetStage1Image(std::unique_ptr<dng_image>& image);
     void SetStage2Image(std::unique_ptr<dng_image>& image);
+    void SetStage3Image(std::unique_ptr<dng_image>& image);
+    void SetRawLossyCompressedImage(std::unique_ptr<dng_lossy_compressed_image>& image);
     void ClearStage1Image() { fStage1Image.reset(); }
 
     bool HasProfileGainTableMap() const { return fProfileGainTableMap != nullptr; }

@@ -67,10 +67,15 @@ bool NoiseProfileFits(const dng_noise_profile& profile, uint32 channels)
            (profile.NumFunctions() == 1 || profile.NumFunctions() == channels);
 }
 
-// A host block of `count` bytes read from `offset`.
+// A host block of `count` bytes read from `offset`. Both numbers come from
+// the file, so the stream must hold the bytes before any memory is asked for:
+// one tag claiming 4 GB must not reach the allocator.
 std::unique_ptr<dng_memory_block> ReadHostBlock(dng_host& host, dng_stream& stream,
                                                 uint64 offset, uint32 count)
 {
+    const uint64 length = stream.Length();
+    if (offset > length || count > length - offset)
+        ThrowEndOfFile("Metadata block runs past the end of the stream");
     std::unique_ptr<dng_memory_block> block(host.Allocate(count));
     stream.SetReadPosition(offset);
     stream.Get(block->Buffer(), count);
@@ -504,12 +509,40 @@ uint16 dng_negative::RawImageBlackLevel() const
     return fStage3BlackLevel;
 }
 
+namespace
+{
+
+// The holder is emptied either way; handing over the object already held
+// must not delete it.
+template <typename T> void TakeOver(std::unique_ptr<T>& field, std::unique_ptr<T>& image)
+{
+    if (image.get() != field.get())
+        field = std::move(image);
+    else
+        (void)image.release();
+}
+
+} // namespace
+
+void dng_negative::SetStage1Image(std::unique_ptr<dng_image>& image)
+{
+    TakeOver(fStage1Image, image);
+}
+
 void dng_negative::SetStage2Image(std::unique_ptr<dng_image>& image)
 {
-    if (image.get() != fStage2Image.get())
-        fStage2Image = std::move(image);
-    else
-        image.release();
+    TakeOver(fStage2Image, image);
+}
+
+void dng_negative::SetStage3Image(std::unique_ptr<dng_image>& image)
+{
+    TakeOver(fStage3Image, image);
+    fFloatingPoint = fStage3Image && fStage3Image->PixelType() == ttFloat;
+}
+
+void dng_negative::SetRawLossyCompressedImage(std::unique_ptr<dng_lossy_compressed_image>& image)
+{
+    TakeOver(fRawLossyCompressedImage, image);
 }
 
 const dng_gain_table_map& dng_negative::ProfileGainTableMap() const

@@ -494,25 +494,36 @@ void dng_pixel_buffer::RepeatArea(const dng_rect& srcArea, const dng_rect& dstAr
     }
 }
 
+namespace
+{
+
+// A pattern band's edge: the band is a rectangle, so an edge that leaves
+// int32 is the rectangle constructor's overflow.
+int32 BandEdge(int64 value)
+{
+    if (value < INT32_MIN || value > INT32_MAX)
+        Throw_dng_error(dng_error_unknown, nullptr, "Overflow in dng_rect constructor");
+    return (int32)value;
+}
+
+} // namespace
+
 void dng_pixel_buffer::RepeatSubArea(const dng_rect& subArea, uint32 repeatV, uint32 repeatH)
 {
-    const int32 rv = ConvertUint32ToInt32(repeatV);
-    const int32 rh = ConvertUint32ToInt32(repeatH);
-
     if (fArea.t < subArea.t)
-        RepeatArea(dng_rect(subArea.t, fArea.l, SafeAdd(subArea.t, rv), fArea.r),
+        RepeatArea(dng_rect(subArea.t, fArea.l, BandEdge((int64)subArea.t + repeatV), fArea.r),
                    dng_rect(fArea.t, fArea.l, subArea.t, fArea.r));
 
     if (subArea.b < fArea.b)
-        RepeatArea(dng_rect(SafeInt32Sub(subArea.b, rv), fArea.l, subArea.b, fArea.r),
+        RepeatArea(dng_rect(BandEdge((int64)subArea.b - repeatV), fArea.l, subArea.b, fArea.r),
                    dng_rect(subArea.b, fArea.l, fArea.b, fArea.r));
 
     if (fArea.l < subArea.l)
-        RepeatArea(dng_rect(fArea.t, subArea.l, fArea.b, SafeAdd(subArea.l, rh)),
+        RepeatArea(dng_rect(fArea.t, subArea.l, fArea.b, BandEdge((int64)subArea.l + repeatH)),
                    dng_rect(fArea.t, fArea.l, fArea.b, subArea.l));
 
     if (subArea.r < fArea.r)
-        RepeatArea(dng_rect(fArea.t, SafeInt32Sub(subArea.r, rh), fArea.b, subArea.r),
+        RepeatArea(dng_rect(fArea.t, BandEdge((int64)subArea.r - repeatH), fArea.b, subArea.r),
                    dng_rect(fArea.t, subArea.r, fArea.b, fArea.r));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dng/dng_exceptions.h"
+#include "dng/dng_tag_writer.h"
 
 namespace
 {
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, DateTimeInZone,
                          testing::Values(ZoneCase{"<+0530>-5:30", 330}, ZoneCase{"<-08>8", -480}),
                          [](const auto& info) { return info.param.minutes > 0 ? "east" : "west"; });
 
-TEST_P(DateTimeInZone, ExifParseChecksTheCalendar)
+TEST_P(DateTimeInZone, ExifParseChecksFieldRangesNotMonthLengths)
 {
     struct Case
     {
@@ -69,9 +70,14 @@ TEST_P(DateTimeInZone, ExifParseChecksTheCalendar)
         {"2023:05:17 10:20:30", true, {2023, 5, 17, 10, 20, 30}},
         {"2024:02:29 23:59:59", true, {2024, 2, 29, 23, 59, 59}},
         {"2000:02:29 00:00:00", true, {2000, 2, 29, 0, 0, 0}},
-        {"2023:02:29 10:00:00", false, {2023, 2, 29, 10, 0, 0}},
-        {"1900:02:29 10:00:00", false, {1900, 2, 29, 10, 0, 0}},
-        {"2024:04:31 10:00:00", false, {2024, 4, 31, 10, 0, 0}},
+        // Days that do not exist in their month still count as valid, so
+        // such dates written by cameras are kept rather than dropped.
+        {"2023:02:29 10:00:00", true, {2023, 2, 29, 10, 0, 0}},
+        {"1900:02:29 10:00:00", true, {1900, 2, 29, 10, 0, 0}},
+        {"2024:04:31 10:00:00", true, {2024, 4, 31, 10, 0, 0}},
+        {"2024:02:31 10:00:00", true, {2024, 2, 31, 10, 0, 0}},
+        {"2024:02:32 10:00:00", false, {2024, 2, 32, 10, 0, 0}},
+        {"2024:02:00 10:00:00", false, {2024, 2, 0, 10, 0, 0}},
         {"2024:13:01 00:00:00", false, {2024, 13, 1, 0, 0, 0}},
         {"2024:05:06 24:00:00", false, {2024, 5, 6, 24, 0, 0}},
         {"2024-05-06", false, {2024, 0, 0, 0, 0, 0}}, // the dash stops the reading
@@ -131,8 +137,10 @@ TEST_P(DateTimeInZone, ISO8601DecodesAndEncodes)
          "2023-05-17T10:20:00"},
         {"2023-05-17Tnoon", true, true, {2023, 5, 17, 0, 0, 0}, "", kNone, "2023-05-17"},
         {"2023-13-01", false, true, {}, "", kNone, ""},
-        {"2023-02-29", false, true, {}, "", kNone, ""},
-        {"2023-02-30T10:00:00", false, true, {}, "", kNone, ""},
+        {"2023-02-29", true, true, {2023, 2, 29, 0, 0, 0}, "", kNone, "2023-02-29"},
+        {"2023-02-30T10:00:00", true, false, {2023, 2, 30, 10, 0, 0}, "", kNone,
+         "2023-02-30T10:00:00"},
+        {"2023-02-32", false, true, {}, "", kNone, ""},
         {"2023-05-17T25:00:00", false, true, {}, "", kNone, ""},
         {"2023/05/17", false, true, {}, "", kNone, ""},
         {"", false, true, {}, "", kNone, ""},
@@ -199,13 +207,56 @@ TEST_P(DateTimeInZone, IPTCDateAndTimeForms)
     }
 
     // Dates of other lengths are ignored; the date itself is not checked
-    // until it is encoded.
+    // until it is encoded, and then only field by field.
     dng_date_time_info bad;
     bad.Decode_IPTC_Date("2023051");
     EXPECT_EQ(bad.DateTime(), dng_date_time());
     bad.Decode_IPTC_Date("20230230");
     EXPECT_EQ(bad.DateTime(), dng_date_time(2023, 2, 30, 0, 0, 0));
+    EXPECT_STREQ(bad.Encode_IPTC_Date().Get(), "20230230");
+    bad.Decode_IPTC_Date("20230232");
+    EXPECT_EQ(bad.DateTime(), dng_date_time(2023, 2, 32, 0, 0, 0));
     EXPECT_STREQ(bad.Encode_IPTC_Date().Get(), "");
+}
+
+// Dates whose day does not exist in the month pass through every text form
+// unchanged: the EXIF tag text, ISO 8601 and the IPTC date and time.
+TEST_P(DateTimeInZone, ImpossibleDaysRoundTripThroughEveryForm)
+{
+    struct Case
+    {
+        const char* exif;
+        const char* iso;
+        const char* iptcDate;
+        const char* iptcTime;
+        dng_date_time fields;
+    };
+    const Case cases[] = {
+        {"2023:02:29 00:00:00", "2023-02-29T00:00:00", "20230229", "000000", {2023, 2, 29, 0, 0, 0}},
+        {"2023:02:30 10:00:00", "2023-02-30T10:00:00", "20230230", "100000", {2023, 2, 30, 10, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.exif);
+
+        dng_date_time exif;
+        ASSERT_TRUE(exif.Parse(c.exif));
+        EXPECT_EQ(exif, c.fields);
+        tag_exif_date_time tag(0x9003, exif);
+        EXPECT_EQ(std::string(static_cast<const char*>(tag.Data()), 19), c.exif);
+
+        dng_date_time_info iso;
+        iso.Decode_ISO_8601(c.iso);
+        EXPECT_EQ(iso.DateTime(), c.fields);
+        EXPECT_STREQ(iso.Encode_ISO_8601().Get(), c.iso);
+
+        dng_date_time_info iptc;
+        iptc.Decode_IPTC_Date(c.iptcDate);
+        iptc.Decode_IPTC_Time(c.iptcTime);
+        EXPECT_EQ(iptc.DateTime(), c.fields);
+        EXPECT_STREQ(iptc.Encode_IPTC_Date().Get(), c.iptcDate);
+        EXPECT_STREQ(iptc.Encode_IPTC_Time().Get(), c.iptcTime);
+    }
 }
 
 TEST_P(DateTimeInZone, ExifOffsetTimeAndZoneText)

@@ -672,6 +672,48 @@ TEST(ParseDriver, HostileFilesThrowTheirCodes)
     }
 }
 
+// Files from other programs whose values run past the end of the data: the
+// parse ends with the end-of-file error and no field takes bytes from
+// around the cut.
+TEST(ParseDriver, ValuesRunningPastTheEndSetNoField)
+{
+    struct past_end_case
+    {
+        const char* name;
+        uint16 code;
+        uint16 type;
+        uint32 count;
+        std::function<bool(const dng_exif&)> untouched;
+    };
+    const past_end_case cases[] = {
+        {"ISO speed ratings", 34855, 3, 8,
+         [](const dng_exif& e) { return e.fISOSpeedRatings[0] == 0 && e.fISOSpeedRatings[1] == 0; }},
+        {"ISO speed", 34867, 4, 3, [](const dng_exif& e) { return e.fISOSpeed == 0; }},
+        {"body serial number", 42033, 2, 20,
+         [](const dng_exif& e) { return e.fCameraSerialNumber.IsEmpty(); }},
+    };
+    for (const past_end_case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        tiff_builder b;
+        const uint32 ifd0 = b.AddIFD({tiff_builder::Ascii(271, "Maker of cameras"), b.Long(34665, 0)});
+        b.SetFirstIFD(ifd0);
+        // The value holds recognisable bytes; the file is cut 4 bytes into it.
+        std::vector<uint8> value(c.count * (c.type == 3 ? 2 : c.type == 4 ? 4 : 1));
+        for (size_t i = 0; i < value.size(); ++i)
+            value[i] = (uint8)('1' + i % 9);
+        const uint32 exif = b.AddIFD({{c.code, c.type, c.count, value}});
+        b.SetInline(ifd0, 1, exif);
+        b.Bytes().resize(b.Size() - (value.size() - 4));
+
+        dng_host host;
+        dng_info info;
+        ExpectCode([&] { ParseBytes(info, b.Bytes(), host); }, dng_error_end_of_file);
+        ASSERT_NE(info.fExif, nullptr);
+        EXPECT_TRUE(c.untouched(*info.fExif));
+    }
+}
+
 TEST(ParseDriver, InvalidChainedAndInteropDirectoriesAreSkipped)
 {
     tiff_builder b;

@@ -15,6 +15,7 @@
 #include "dng/dng_info.h"
 #include "dng/dng_linearization_info.h"
 #include "dng/dng_memory.h"
+#include "dng/dng_negative.h"
 #include "dng/dng_simple_image.h"
 #include "dng/dng_stream.h"
 #include "dng/dng_tag_types.h"
@@ -468,6 +469,97 @@ TEST(DngLinearizationInfo, Stage3BlackLevelChoice)
         EXPECT_EQ(options.fStage3BlackLevel, cc.expected)
             << cc.canApply << cc.colorimetric << cc.mosaic << " " << cc.black;
     }
+}
+
+// The preserved level must equal what a linearization that may apply black
+// during the read stores, for mosaic and non-mosaic negatives alike.
+TEST(DngLinearizationInfo, PreservedBlackLevelMatchesLinearize)
+{
+    struct preserved_case
+    {
+        bool mosaic;
+        real64 black;
+        real64 white;
+    };
+    const preserved_case cases[] = {
+        {false, 256, 4096}, {true, 256, 4096}, {true, 10, 4096},
+        {false, 0, 4096},   {false, 3000, 4096},
+    };
+    for (const preserved_case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mosaic << " " << c.black);
+        dng_host host;
+        std::unique_ptr<dng_negative> negative(host.MakeNegative());
+        if (c.mosaic)
+            negative->NeedMosaicInfo();
+
+        dng_linearization_info info;
+        info.fActiveArea = dng_rect(2, 2);
+        info.fBlackLevel[0][0][0] = c.black;
+        info.fWhiteLevel[0] = c.white;
+        auto src = MakeImage(dng_rect(2, 2), ttShort);
+        FillRaw(*src, 4095);
+        auto dst = MakeImage(dng_rect(2, 2), ttShort);
+        dng_linearize_options options;
+        options.fCanApplyBlackLevelsDuringRead = true;
+        options.fIsMosaic = c.mosaic;
+        info.Linearize(host, options, *src, *dst);
+
+        const uint16 preserved = info.ComputePreservedBlackLevel(*negative, 1);
+        EXPECT_EQ(preserved, options.fStage3BlackLevel);
+        if (c.mosaic)
+            EXPECT_GE(preserved, 1028);
+    }
+
+    // Only the first `planes` planes count.
+    dng_host host;
+    std::unique_ptr<dng_negative> negative(host.MakeNegative());
+    dng_linearization_info info;
+    info.fBlackLevel[0][0][1] = 1024;
+    info.fWhiteLevel[1] = 4096;
+    EXPECT_EQ(info.ComputePreservedBlackLevel(*negative, 1), 0);
+    EXPECT_EQ(info.ComputePreservedBlackLevel(*negative, 2), 13107);
+    info.fBlackLevel[0][0][1] = 512;
+    EXPECT_EQ(info.ComputePreservedBlackLevel(*negative, 2), 8192);
+    // A plane whose black reaches its white does not count.
+    info.fBlackLevel[0][0][1] = 5000;
+    EXPECT_EQ(info.ComputePreservedBlackLevel(*negative, 2), 0);
+}
+
+// What the DNG writer reads back: black values and deltas as rationals over
+// the rounding denominator.
+TEST(DngLinearizationInfo, WriterAccessorsUseTheBlackDenominator)
+{
+    dng_linearization_info info;
+    info.fBlackLevelRepeatRows = 2;
+    info.fBlackLevelRepeatCols = 2;
+    info.fBlackLevel[0][1][2] = 64.5;
+    info.fBlackLevel[1][0][0] = 1.0e7 + 0.25; // forces denominator 128
+    EXPECT_EQ(info.RowDeltaCount(), 0u);
+    EXPECT_EQ(info.ColumnDeltaCount(), 0u);
+    EXPECT_EQ(info.RowDelta(0), dng_srational(0, 1));
+    EXPECT_EQ(info.ColumnDelta(5), dng_srational(0, 1));
+
+    info.fBlackLevelDeltaV = Block({-1.5, 0.25, 2.0});
+    info.fBlackLevelDeltaH = Block({0.75, -0.125});
+    info.RoundBlackLevels();
+    ASSERT_EQ(info.fBlackDenominator, 128u);
+
+    EXPECT_EQ(info.RowDeltaCount(), 3u);
+    EXPECT_EQ(info.ColumnDeltaCount(), 2u);
+    EXPECT_EQ(info.PatternBlack(0, 1, 2), dng_urational(64 * 128 + 64, 128));
+    EXPECT_EQ(info.PatternBlack(1, 0, 0), dng_urational(1280000000u + 32, 128));
+    EXPECT_EQ(info.PatternBlack(1, 1, 3), dng_urational(0, 128));
+    EXPECT_EQ(info.RowDelta(0), dng_srational(-192, 128));
+    EXPECT_EQ(info.RowDelta(2), dng_srational(256, 128));
+    EXPECT_EQ(info.ColumnDelta(1), dng_srational(-16, 128));
+
+    const char* const kDelta = "Black level delta index out of range";
+    const char* const kPattern = "Black pattern index out of range";
+    ExpectDngError([&] { info.RowDelta(3); }, dng_error_unknown, kDelta);
+    ExpectDngError([&] { info.ColumnDelta(2); }, dng_error_unknown, kDelta);
+    ExpectDngError([&] { info.PatternBlack(8, 0, 0); }, dng_error_unknown, kPattern);
+    ExpectDngError([&] { info.PatternBlack(0, 0, 4); }, dng_error_unknown, kPattern);
 }
 
 TEST(DngLinearizationInfo, PostParseAndNegativeCalls)

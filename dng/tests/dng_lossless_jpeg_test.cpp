@@ -615,6 +615,88 @@ TEST(LosslessJpegDecoder, TruncatedTilesNeverSucceed)
     EXPECT_EQ(Decode(noEOI, 0, 0xFFFFFFFF, false, next).samples, src);
 }
 
+// A tile that ends without EOI decodes exactly when a reader that refills to
+// at least 25 bits, one byte at a time and only when an operation needs more
+// bits than it holds, never reads past the tile's end. The model below
+// replays that reader over the codes the tile holds; the decoder must agree
+// for every width and every count of trailing bytes.
+TEST(LosslessJpegDecoder, TilesWithoutEOIFollowTheRefillRule)
+{
+    struct op
+    {
+        int need;
+        int consume;
+    };
+    int decoded = 0;
+    int failed = 0;
+    for (uint16 width = 1; width <= 40; ++width)
+    {
+        // Differences of every size up to category 15 in a fixed pattern, so
+        // the code lengths differ from width to width.
+        stream_recipe recipe;
+        recipe.width = width;
+        recipe.height = 2;
+        std::vector<op> ops;
+        std::vector<uint16> expected;
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < width; ++col)
+            {
+                const int i = row * width + col;
+                const int category = (i * 7 + width) % 16;
+                const int32 d = category == 0 ? 0 : ((i & 1) ? -1 : 1) * (1 << (category - 1));
+                PutDifference(recipe.tokens, d);
+                ops.push_back({8, category < 14 ? 4 : 5});
+                if (category != 0)
+                    ops.push_back({category, category});
+                const uint16 prediction = col == 0 ? (row == 0 ? 32768 : expected[0])
+                                                   : expected.back();
+                expected.push_back((uint16)(prediction + d));
+            }
+        // The entropy bytes as data bytes (a stuffed pair is one).
+        bytes data = EntropyBytes(recipe.tokens, false);
+        for (size_t j = 0; j + 1 < data.size(); ++j)
+            if (data[j] == 0xFF && data[j + 1] == 0)
+                data.erase(data.begin() + (long)j + 1);
+
+        for (int trailing = 0; trailing <= 4; ++trailing)
+        {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", trailing " << trailing);
+            const size_t available = data.size() + (size_t)trailing;
+            int left = 0;
+            size_t read = 0;
+            bool fits = true;
+            for (const op& o : ops)
+            {
+                if (left < o.need)
+                    while (left < 25 && fits)
+                    {
+                        fits = read < available;
+                        ++read;
+                        left += 8;
+                    }
+                left -= o.consume;
+            }
+
+            stream_recipe withTrailer = recipe;
+            withTrailer.afterScanHeader = bytes((size_t)trailing, 0x00);
+            const bytes tile = BuildStream(withTrailer, false);
+            if (fits)
+            {
+                ++decoded;
+                EXPECT_EQ(Decode(tile).samples, expected);
+            }
+            else
+            {
+                ++failed;
+                EXPECT_EQ(DecodeError(tile), dng_error_end_of_file);
+            }
+        }
+    }
+    // Both outcomes occur, or the table would not tell the rules apart.
+    EXPECT_GT(decoded, 40);
+    EXPECT_GT(failed, 10);
+}
+
 // ---- entropy data ----------------------------------------------------------
 
 TEST(LosslessJpegDecoder, CategorySixteenAndItsCompatibilityBits)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,13 @@
 #include "dng/dng_ifd.h"
 #include "dng/dng_image.h"
 #include "dng/dng_info.h"
+#include "dng/dng_lossy_compressed_image.h"
 #include "dng/dng_linearization_info.h"
 #include "dng/dng_mosaic_info.h"
 #include "dng/dng_negative.h"
 #include "dng/dng_shared.h"
 #include "dng/dng_simple_image.h"
+#include "dng/dng_stream.h"
 #include "dng/dng_tag_types.h"
 #include "dng/tests/dng_expect_error.h"
 
@@ -89,6 +92,7 @@ class negative_probe : public dng_negative
     using dng_negative::fShadowScale;
     using dng_negative::fStage1Image;
     using dng_negative::fStage2Image;
+    using dng_negative::fFloatingPoint;
     using dng_negative::fRawToFullScaleH;
     using dng_negative::fRawToFullScaleV;
 };
@@ -689,6 +693,47 @@ TEST(NegativePatterns, FourColorBayerOnlyOnceForThreeColours)
     EXPECT_EQ(n.ColorChannels(), 4u);
 }
 
+// ---- Stage setters --------------------------------------------------------------
+
+TEST(NegativeStages, SettersTakeOverAndKeepTheSameObject)
+{
+    probe_host host;
+    std::unique_ptr<negative_probe> negative(static_cast<negative_probe*>(host.MakeNegative()));
+    auto make = [](uint32 type) -> std::unique_ptr<dng_image> {
+        return std::make_unique<dng_simple_image>(dng_rect(2, 2), 1, type,
+                                                  gDefaultDNGMemoryAllocator);
+    };
+
+    std::unique_ptr<dng_image> image = make(ttShort);
+    const dng_image* first = image.get();
+    negative->SetStage1Image(image);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(negative->Stage1Image(), first);
+    // Handing over the object already held keeps it alive.
+    std::unique_ptr<dng_image> same(const_cast<dng_image*>(first));
+    negative->SetStage1Image(same);
+    EXPECT_EQ(same, nullptr);
+    EXPECT_EQ(negative->Stage1Image(), first);
+
+    // Stage 3 decides the floating-point flag, also when it goes away.
+    image = make(ttFloat);
+    negative->SetStage3Image(image);
+    EXPECT_TRUE(negative->fFloatingPoint);
+    image = make(ttShort);
+    negative->SetStage3Image(image);
+    EXPECT_FALSE(negative->fFloatingPoint);
+    image = make(ttFloat);
+    negative->SetStage3Image(image);
+    std::unique_ptr<dng_image> none;
+    negative->SetStage3Image(none);
+    EXPECT_EQ(negative->Stage3Image(), nullptr);
+    EXPECT_FALSE(negative->fFloatingPoint);
+
+    std::unique_ptr<dng_lossy_compressed_image> lossy;
+    negative->SetRawLossyCompressedImage(lossy);
+    EXPECT_EQ(negative->RawLossyCompressedImage(), nullptr);
+}
+
 // ---- Errors -------------------------------------------------------------------
 
 struct error_case
@@ -752,6 +797,99 @@ TEST(NegativeParse, ErrorTable)
             ExpectDngException([&] { c.run(r); }, c.code, nullptr, c.detail);
         else
             ExpectDngCode([&] { c.run(r); }, c.code);
+    }
+}
+
+// ---- Metadata blocks larger than the file ----------------------------------
+
+// Records the largest block asked of the host.
+class counting_host : public dng_host
+{
+  public:
+    uint32 fLargest = 0;
+    dng_memory_block* Allocate(uint32 logicalSize) override
+    {
+        fLargest = std::max(fLargest, logicalSize);
+        return dng_host::Allocate(logicalSize);
+    }
+};
+
+TEST(NegativeParse, BlocksLargerThanTheFileFailBeforeAllocation)
+{
+    struct block_case
+    {
+        const char* file; // made by tests/tools/make_huge_block_files.py
+        bool keepAll;     // host keeps private data and original files
+    };
+    const block_case cases[] = {
+        {"huge_xmp.dng", false},  {"huge_iptc.dng", false},    {"huge_private.dng", true},
+        {"far_xmp.dng", false},
+    };
+    for (const block_case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(DataPath(c.file), std::ios::binary);
+        const std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 1000u);
+
+        counting_host host;
+        if (c.keepAll)
+        {
+            host.SetSaveDNGVersion(0x01070100);
+            host.SetKeepOriginalFile(true);
+        }
+        dng_stream stream(bytes.data(), (uint32)bytes.size());
+        dng_info info;
+        try
+        {
+            info.Parse(host, stream);
+            info.PostParse(host);
+            ASSERT_TRUE(info.IsValidDNG());
+            std::unique_ptr<dng_negative> negative(host.MakeNegative());
+            negative->Parse(host, stream, info);
+            negative->PostParse(host, stream, info);
+            ADD_FAILURE() << "a block larger than the file was accepted";
+        }
+        catch (const dng_exception& e)
+        {
+            EXPECT_TRUE(e.ErrorCode() == dng_error_end_of_file ||
+                        e.ErrorCode() == dng_error_bad_format)
+                << e.ErrorCode();
+        }
+        EXPECT_LE(host.fLargest, bytes.size());
+    }
+}
+
+// The same checks on the fields directly, for the blocks no extra tag in the
+// fixtures reaches: the maker note and the embedded original raw file.
+TEST(NegativeParse, SharedBlockCountsAreCheckedAgainstTheStream)
+{
+    const std::vector<std::function<void(dng_shared&)>> patches = {
+        [](dng_shared& s) { s.fXMP.fCount = 0xFFFFFFFFu; },
+        [](dng_shared& s) { s.fIPTC.fCount = 0xFFFFFFFFu; },
+        [](dng_shared& s) { s.fDNGPrivateData.fCount = 0xFFFFFFFFu; },
+        [](dng_shared& s) { s.fOriginalRawFileData.fCount = 0xFFFFFFFFu; },
+        [](dng_shared& s) {
+            s.fXMP.fCount = 16;
+            s.fXMP.fOffset = 0xFFFFFFFFFFFFFFF8ull;
+        },
+    };
+    for (size_t j = 0; j < patches.size(); ++j)
+    {
+        SCOPED_TRACE(j);
+        reader r("cfa_plain.dng");
+        counting_host host;
+        host.SetSaveDNGVersion(0x01070100);
+        host.SetKeepOriginalFile(true);
+        patches[j](r.Shared());
+        ExpectDngCode(
+            [&] {
+                r.negative->Parse(host, *r.stream, r.info);
+                r.negative->PostParse(host, *r.stream, r.info);
+            },
+            dng_error_end_of_file);
+        EXPECT_LE(host.fLargest, r.stream->Length());
     }
 }
 

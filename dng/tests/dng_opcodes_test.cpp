@@ -2,6 +2,7 @@
 // must read and spool back unchanged; pixel results on small images are
 // compared with values worked out by hand.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -655,6 +656,12 @@ TEST_F(OpcodeTest, MapPolynomialDegreeAndValues)
     dng_opcode_MapPolynomial fromParameters(dng_area_spec(dng_rect(1, 1)), 3, c);
     EXPECT_EQ(fromParameters.Degree(), 1u);
 
+    // A caller's degree above 8 is refused before any coefficient is read.
+    const real64 ten[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ExpectDngError([&] { dng_opcode_MapPolynomial(dng_area_spec(dng_rect(1, 1)), 9, ten); },
+                   dng_error_unknown, "MapPolynomial degree above 8");
+    EXPECT_EQ(dng_opcode_MapPolynomial(dng_area_spec(dng_rect(1, 1)), 8, ten).Degree(), 0u);
+
     dng_opcode_list list(1);
     Parse(fHost, list, ListOf({PolynomialRecord()}));
     EXPECT_EQ(static_cast<dng_opcode_MapPolynomial&>(list.Entry(0)).Degree(), 3u);
@@ -917,6 +924,204 @@ TEST_F(OpcodeTest, FixBadPixelsListRepairsFlatAndRampImages)
     Fill16(*tiny, [](int32 r, int32 c) -> uint16 { return (uint16)(r * 3 + c); });
     aloneOpcode.Apply(fHost, fNegative, tiny);
     EXPECT_EQ(At16(*tiny, 0, 0), 0);
+}
+
+// ---- Bad-pixel direction rules on images with structure ---------------------
+//
+// A reference of the directional repairs written out from their tables. On
+// flat or ramp images every direction agrees, so only an image with curved,
+// direction-dependent detail shows a wrong gradient term or a wrong choice.
+
+namespace badpix
+{
+
+// |V(r1,c1) - V(r2,c2)|
+struct term
+{
+    int r1, c1, r2, c2;
+    int weight = 1;
+};
+
+struct direction
+{
+    int er1, ec1, er2, ec2; // the estimate's two samples
+    bool withDetail;        // the vertical detail term 2a is added
+    std::vector<term> gradient;
+};
+
+using sample_fn = std::function<int32(int dr, int dc)>;
+
+int64 Choose(const std::vector<direction>& dirs, const sample_fn& V, int32 detail)
+{
+    std::vector<int64> grad;
+    for (const direction& d : dirs)
+    {
+        int64 g = 0;
+        for (const term& t : d.gradient)
+            g += (int64)t.weight * std::abs(V(t.r1, t.c1) - V(t.r2, t.c2));
+        grad.push_back(g);
+    }
+    const int64 g = *std::min_element(grad.begin(), grad.end());
+    const int64 limit = g + g / 2;
+    int64 sum = 0;
+    int64 n = 0;
+    for (size_t i = 0; i < dirs.size(); ++i)
+        if (grad[i] <= limit)
+        {
+            sum += V(dirs[i].er1, dirs[i].ec1) + V(dirs[i].er2, dirs[i].ec2) +
+                   (dirs[i].withDetail ? 2 * (int64)detail : 0);
+            ++n;
+        }
+    return (sum + n) / (2 * n);
+}
+
+const std::vector<direction> kLoneDiagonal = {
+    {-1, 1, 1, -1, false, {{0, 1, 2, -1}, {-1, 0, 1, -2}, {-2, 1, 0, -1}, {-1, 1, 1, -1}, {-2, 0, 0, -2}, {-1, 2, 1, 0}, {0, 2, 2, 0}}},
+    {-2, 0, 2, 0, false, {{-2, 0, 2, 0}, {-1, -1, 1, -1}, {-2, 1, 0, 1}, {-1, 1, 1, 1}, {0, -1, -2, -1}, {0, -1, 2, -1}, {0, 1, 2, 1}}},
+    {-1, -1, 1, 1, false, {{0, -2, 2, 0}, {-1, -2, 1, 0}, {-2, 0, 0, 2}, {-1, -1, 1, 1}, {0, 1, -2, -1}, {1, 2, -1, 0}, {0, -1, 2, 1}}},
+    {0, -2, 0, 2, false, {{1, -1, 1, 1}, {-1, 2, -1, 0}, {-1, -1, -1, 1}, {0, -2, 0, 2}, {-1, -2, -1, 0}, {1, -2, 1, 0}, {1, 0, 1, 2}}},
+};
+
+const std::vector<direction> kLoneAxial = {
+    {-2, 2, 2, -2, false, {{0, 2, 2, 0}, {-2, 0, 0, -2}, {-1, 0, 1, -2}, {-2, 1, 0, -1}, {0, 1, 2, -1}, {-1, 2, 1, 0}, {-1, 1, 1, -1}, {-2, 2, 2, -2}}},
+    {-2, 0, 2, 0, false, {{0, 1, 2, 1}, {0, -1, -2, -1}, {-1, -1, 1, -1}, {-2, 1, 0, 1}, {-2, 0, 2, 0}, {-1, 1, 1, 1}, {-1, 0, 1, 0}, {0, -1, 2, -1}}},
+    {-2, -2, 2, 2, false, {{-2, -2, 2, 2}, {0, 1, -2, -1}, {-1, -2, 1, 0}, {-2, 0, 0, 2}, {0, -1, 2, 1}, {-1, 0, 1, 2}, {-1, -1, 1, 1}, {0, -2, 2, 0}}},
+    {0, -2, 0, 2, false, {{1, 0, 1, 2}, {-1, -2, -1, 0}, {-1, 2, -1, 0}, {-1, -1, -1, 1}, {1, -1, 1, 1}, {0, -2, 0, 2}, {0, -1, 0, 1}, {1, -2, 1, 0}}},
+};
+
+const std::vector<direction> kColumnAxial = {
+    {0, -2, 0, 2, false, {{1, 1, 1, -1}, {0, 2, 0, -2}, {-1, 2, -1, -2}, {-1, 1, -1, -1}, {1, 2, 1, -2}}},
+    {-2, -2, 2, 2, false, {{3, 1, 1, -1}, {2, 2, -2, -2}, {0, 1, -2, -1}, {-1, 1, -3, -1}, {2, 1, 0, -1}, {1, 1, -1, -1}}},
+    {-2, 2, 2, -2, false, {{1, -1, -1, 1}, {2, -2, -2, 2}, {0, -1, -2, 1}, {-1, -1, -3, 1}, {2, -1, 0, 1}, {3, -1, 1, 1}}},
+    {-4, -2, 4, 2, false, {{2, 1, -2, -1}, {3, 1, -1, -1}, {-4, -1, 0, 1}, {1, 1, -3, -1}, {0, -1, 4, 1}, {4, 2, -4, -2}}},
+    {-4, 2, 4, -2, false, {{2, -1, -2, 1}, {3, -1, -1, 1}, {-4, 1, 0, -1}, {1, -1, -3, 1}, {0, 1, 4, -1}, {4, -2, -4, 2}}},
+    {-2, -4, 2, 4, false, {{1, 2, -1, -2}, {-1, -1, 1, 3}, {0, 3, -2, -1}, {-1, -3, 1, 1}, {2, 1, 0, -3}, {2, 4, -2, -4}}},
+    {-2, 4, 2, -4, false, {{1, -2, -1, 2}, {-1, 3, 1, -1}, {0, -3, -2, 1}, {-1, 1, 1, -3}, {2, -1, 0, 3}, {2, -4, -2, 4}}},
+};
+
+const std::vector<direction> kColumnDiagonal = {
+    {0, -2, 0, 2, false, {{-2, 1, -2, -1}, {-1, 1, -1, -1}, {0, 1, 0, -1}, {0, 2, 0, -2, 2}, {2, 1, 2, -1}, {1, 1, 1, -1}}},
+    {-1, -1, 1, 1, true, {{1, 1, -2, -2}, {1, 1, -1, -1}, {0, 1, -2, -1}, {-1, 1, -3, -1}, {2, 1, 0, -1}, {2, 2, -1, -1}, {3, 1, 1, -1}}},
+    {-1, 1, 1, -1, true, {{1, -1, -2, 2}, {1, -1, -1, 1}, {0, -1, -2, 1}, {-1, -1, -3, 1}, {2, -1, 0, 1}, {2, -2, -1, 1}, {3, -1, 1, 1}}},
+    {-3, -1, 3, 1, true, {{3, -1, 0, -2}, {3, 1, -3, -1}, {-2, -1, 4, 1}, {-4, -1, 2, 1}, {2, 2, -1, 1}, {1, -1, -2, -2}, {0, 2, -3, 1}}},
+    {-3, 1, 3, -1, true, {{3, 1, 0, 2}, {3, -1, -3, 1}, {-2, 1, 4, -1}, {-4, 1, 2, -1}, {2, -2, -1, -1}, {1, 1, -2, 2}, {0, -2, -3, -1}}},
+    {-1, -3, 1, 3, true, {{-1, -4, 1, 2}, {1, 3, -1, -3}, {-1, -2, 1, 4}, {1, 1, 0, -2}, {1, -1, 0, -4}, {0, 4, -1, 1}, {0, 2, -1, -1}}},
+    {-1, 3, 1, -3, true, {{-1, 4, 1, -2}, {1, -1, 0, 2}, {1, 1, 0, 4}, {0, -4, -1, -1}, {0, -2, -1, 1}, {-1, 2, 1, -4}, {1, -3, -1, 3}}},
+};
+
+bool Diagonal(int32 row, int32 col, uint32 phase)
+{
+    return ((row + col + (int32)phase + (int32)(phase / 2)) & 1) == 0;
+}
+
+int64 Lone(const sample_fn& V, bool diagonal)
+{
+    return Choose(diagonal ? kLoneDiagonal : kLoneAxial, V, 0);
+}
+
+int64 Column(const sample_fn& V, bool diagonal)
+{
+    if (!diagonal)
+    {
+        const int64 lo = std::min(V(0, -2), V(0, 2));
+        const int64 hi = std::max(V(0, -2), V(0, 2));
+        return std::clamp(Choose(kColumnAxial, V, 0), lo, hi);
+    }
+    int64 a = 4 * (V(-2, -2) + V(-2, 2) + V(2, -2) + V(2, 2)) + 8 * (V(0, -2) + V(0, 2)) -
+              (V(-3, -3) + V(-3, -1) + V(-3, 1) + V(-3, 3)) - (V(3, -3) + V(3, -1) + V(3, 1) + V(3, 3)) -
+              3 * (V(-1, -3) + V(-1, -1) + V(-1, 1) + V(-1, 3) + V(1, -3) + V(1, -1) + V(1, 1) + V(1, 3)) + 16;
+    a = a >= 0 ? a / 32 : -((-a + 31) / 32); // floor division
+    const int64 lowest = std::min({V(-1, -1), V(-1, 1), V(1, -1), V(1, 1)});
+    const int64 highest = std::max({V(-1, -1), V(-1, 1), V(1, -1), V(1, 1)});
+    const int64 lo = std::clamp<int64>(a + lowest, 0, 65535);
+    const int64 hi = std::clamp<int64>(a + highest, 0, 65535);
+    return std::clamp(Choose(kColumnDiagonal, V, (int32)a), lo, hi);
+}
+
+// Curved and direction-dependent: no two directions see the same gradient.
+uint16 Structured(int32 r, int32 c)
+{
+    const uint32 x = (uint32)(r * 7919 + c * 104729) * 2654435761u;
+    return (uint16)(8000 + 40 * r * r + c * c * c / 2 + 90 * r * c % 2000 + (x >> 22));
+}
+
+} // namespace badpix
+
+TEST_F(OpcodeTest, FixBadPixelsDirectionRulesOnStructuredImages)
+{
+    using namespace badpix;
+    constexpr int32 kSize = 28;
+    for (uint32 phase = 0; phase < 4; ++phase)
+    {
+        SCOPED_TRACE(testing::Message() << "phase " << phase);
+
+        // Lone points, at least three apart and two inside the edges.
+        std::unique_ptr<dng_bad_pixel_set> points(new dng_bad_pixel_set);
+        for (int32 r = 2; r < kSize - 2; r += 3)
+            for (int32 c = 2 + (r % 2); c < kSize - 2; c += 4)
+                points->AddPoint(dng_point(r, c));
+        // Bad columns, and bad rows in another image, five apart so that
+        // each is repaired by its own shape rule and never reads another.
+        std::unique_ptr<dng_bad_pixel_set> column(new dng_bad_pixel_set);
+        std::unique_ptr<dng_bad_pixel_set> row(new dng_bad_pixel_set);
+        for (int32 x = 5; x <= 20; x += 5)
+        {
+            column->AddRect(dng_rect(4, x, kSize - 4, x + 1));
+            row->AddRect(dng_rect(x, 4, x + 1, kSize - 4));
+        }
+
+        struct shape
+        {
+            const char* name;
+            std::unique_ptr<dng_bad_pixel_set>& set;
+        } shapes[] = {{"points", points}, {"column", column}, {"row", row}};
+        for (shape& sh : shapes)
+        {
+            SCOPED_TRACE(sh.name);
+            std::vector<std::pair<dng_point, int64>> expected;
+            for (uint32 i = 0; i < sh.set->PointCount(); ++i)
+            {
+                const dng_point p = sh.set->Point(i);
+                const sample_fn V = [&](int dr, int dc) { return (int32)Structured(p.v + dr, p.h + dc); };
+                expected.push_back({p, Lone(V, Diagonal(p.v, p.h, phase))});
+            }
+            for (uint32 i = 0; i < sh.set->RectCount(); ++i)
+            {
+                const dng_rect rect = sh.set->Rect(i);
+                const bool isColumn = rect.W() == 1;
+                for (int32 r = rect.t; r < rect.b; ++r)
+                    for (int32 c = rect.l; c < rect.r; ++c)
+                    {
+                        // A row is repaired as a column of the transposed image.
+                        const sample_fn V = [&](int dr, int dc) {
+                            return (int32)(isColumn ? Structured(r + dr, c + dc) : Structured(r + dc, c + dr));
+                        };
+                        expected.push_back({dng_point(r, c), Column(V, Diagonal(r, c, phase))});
+                    }
+            }
+            ASSERT_FALSE(expected.empty());
+
+            auto image = MakeImage(kSize, kSize, 1, 3);
+            Fill16(*image, Structured);
+            dng_pixel_buffer b = Pixels(*image);
+            for (const auto& [p, value] : expected)
+                *b.DirtyPixel_uint16(p.v, p.h) = 65535;
+
+            dng_opcode_FixBadPixelsList opcode(sh.set, phase);
+            opcode.Apply(fHost, fNegative, image);
+            for (const auto& [p, value] : expected)
+                EXPECT_EQ(At16(*image, p.v, p.h), value) << p.v << "," << p.h;
+            // Pixels not on the list are untouched.
+            int32 changed = 0;
+            for (int32 r = 0; r < kSize; ++r)
+                for (int32 c = 0; c < kSize; ++c)
+                    changed += At16(*image, r, c) != Structured(r, c);
+            int32 expectedChanged = 0;
+            for (const auto& [p, value] : expected)
+                expectedChanged += value != Structured(p.v, p.h);
+            EXPECT_EQ(changed, expectedChanged);
+        }
+    }
 }
 
 TEST_F(OpcodeTest, FixVignetteRadialTableAndGains)

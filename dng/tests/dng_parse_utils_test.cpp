@@ -193,7 +193,8 @@ TEST(DateTimeTag, ParsesOrRecognisesUnsetDates)
         {"    :  :     :  :  ", 2, 20, true, {}},
         {"0000:00:00 00:00:00", 2, 20, true, {}},
         {std::string("0000:00:00\0xyz", 14), 2, 20, true, {}}, // only up to the NUL counts
-        {"2023:02:29 10:20:30", 2, 20, false, {}},
+        {"2023:02:29 10:20:30", 2, 20, true, {2023, 2, 29, 10, 20, 30}}, // day not checked against month
+        {"2023:02:32 10:20:30", 2, 20, false, {}},
         {"garbage text here!!", 2, 20, false, {}},
         {"2023:05:17 10:20:30", 3, 20, false, {}},
         {"2023:05:17 10:20:30", 2, 19, false, {}},

@@ -348,6 +348,27 @@ TEST(PixelBufferRepeat, RepeatSubAreaExtendsEdgesAndCorners)
         }
 }
 
+// Pattern bands that would reach outside int32 are impossible rectangles,
+// reported as such before any sample moves.
+TEST(PixelBufferRepeat, RepeatSubAreaRefusesBandsOutsideInt32)
+{
+    const dng_rect all(0, 0, 6, 7);
+    std::vector<uint32> mem(6 * 7, 7);
+    dng_pixel_buffer buffer(all, 0, 1, 4, pc_interleaved, mem.data());
+    const std::pair<uint32, uint32> repeats[] = {
+        {0xFFFFFFFFu, 1}, {0x80000000u, 1}, {0x7FFFFFFFu, 1}, {1, 0xFFFFFFFFu}, {1, 0x7FFFFFFEu}};
+    for (const auto& [v, h] : repeats)
+    {
+        SCOPED_TRACE(testing::Message() << v << " x " << h);
+        // Top and left bands start inside the buffer, so the other bands
+        // are reached only when the first ones are absent.
+        const dng_rect sub = v > 1 ? dng_rect(2, 0, 4, 7) : dng_rect(0, 2, 6, 5);
+        dng_test::ExpectDngError([&] { buffer.RepeatSubArea(sub, v, h); }, dng_error_unknown,
+                                 "Overflow in dng_rect constructor");
+    }
+    EXPECT_EQ(mem, std::vector<uint32>(6 * 7, 7));
+}
+
 TEST(PixelBufferOps, ShiftRightEqualAreaAndMaximumDifference)
 {
     const dng_rect all(0, 0, 2, 3);

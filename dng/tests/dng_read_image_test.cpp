@@ -188,6 +188,9 @@ TEST_P(StoredForms, ReadsTheSameSamples)
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, StoredForms,
     ::testing::Values(stored_case{"grey_strips_none.tif", "grey.raw", false},
+                      // RowsPerStrip 2^31 + 1 for a single strip, as some
+                      // writers store it.
+                      stored_case{"grey_strips_rows_huge.tif", "grey.raw", false},
                       stored_case{"grey_tiles_none_be.tif", "grey.raw", false},
                       stored_case{"grey_tiles_ljpeg.tif", "grey.raw", false},
                       stored_case{"grey_strips_ljpeg.tif", "grey.raw", false},

@@ -535,6 +535,26 @@ TEST_F(ExifSyncTest, DatesKeepSubsecondsAndZones)
              EXPECT_TRUE(e.fDateTime.DateTime() == dng_date_time(2024, 5, 6, 7, 8, 9));
              EXPECT_EQ(Prop(x, kXMP_NS_TIFF, "DateTime"), "2024-05-06T07:08:09");
          }},
+        // Days that do not exist in their month are still dates: they must
+        // reach XMP, come back from it, and never be deleted from it.
+        {"EXIF 29 February of a common year reaches XMP", false, false,
+         [](auto& e, auto&, auto&) { e.fDateTimeOriginal = Date(2023, 2, 29, 10, 0, 0); },
+         [](auto& e, auto& x) {
+             EXPECT_TRUE(e.fDateTimeOriginal.DateTime() == dng_date_time(2023, 2, 29, 10, 0, 0));
+             EXPECT_EQ(Prop(x, kXMP_NS_EXIF, "DateTimeOriginal"), "2023-02-29T10:00:00");
+             EXPECT_EQ(Prop(x, kXMP_NS_Tessary, "DateCreated"), "2023-02-29T10:00:00");
+         }},
+        {"XMP 30 February is kept and read into EXIF", false, false,
+         [](auto&, auto&, auto& x) {
+             x.Set(kXMP_NS_EXIF, "DateTimeOriginal", "2023-02-30T10:00:00");
+             x.Set(kXMP_NS_TIFF, "DateTime", "2023-02-29");
+         },
+         [](auto& e, auto& x) {
+             EXPECT_TRUE(e.fDateTimeOriginal.DateTime() == dng_date_time(2023, 2, 30, 10, 0, 0));
+             EXPECT_EQ(Prop(x, kXMP_NS_EXIF, "DateTimeOriginal"), "2023-02-30T10:00:00");
+             EXPECT_TRUE(e.fDateTime.DateTime() == dng_date_time(2023, 2, 29, 0, 0, 0));
+             EXPECT_EQ(Prop(x, kXMP_NS_TIFF, "DateTime"), "2023-02-29");
+         }},
         {"existing DateCreated is left alone; original removable", false, true,
          [](auto& e, auto&, auto& x) {
              e.fDateTimeOriginal = Date(2024, 5, 6, 7, 8, 9);

@@ -19,20 +19,25 @@ namespace
 // more than this.
 constexpr uint32 kMaxDecoded = 1u << 20;
 
+// The limit is the decoded size the caller allowed: the decoder must never
+// spool past it, whatever size that is (the round trip below decodes inputs
+// larger than kMaxDecoded on purpose).
 class checking_spooler : public dng_spooler
 {
 public:
+    explicit checking_spooler(uint64_t limit) : fLimit(limit) {}
     void Spool(const void* data, uint32 count) override
     {
         if (count == 0 || count % 2 != 0 || (fRowBytes && count != fRowBytes))
             std::abort();
         fRowBytes = count;
         fTotal += count;
-        if (fTotal > kMaxDecoded)
+        if (fTotal > fLimit)
             std::abort();
         const uint8_t* p = (const uint8_t*)data;
         fSamples.insert(fSamples.end(), (const uint16*)p, (const uint16*)(p + count));
     }
+    uint64_t fLimit;
     uint32 fRowBytes = 0;
     uint64_t fTotal = 0;
     std::vector<uint16> fSamples;
@@ -58,8 +63,8 @@ void RoundTrip(const uint8_t* data, size_t size)
                        (int32)(columns * channels), (int32)channels, stream);
     stream.Flush();
     stream.SetReadPosition(0);
-    checking_spooler spooler;
     const uint32 expected = (uint32)samples.size() * 2;
+    checking_spooler spooler(expected);
     DecodeLosslessJPEG(stream, spooler, expected, expected, false, stream.Length());
     if (spooler.fSamples != samples)
         std::abort();
@@ -69,10 +74,12 @@ void RoundTrip(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > 0xFFFFFFFFu)
+        return 0;
     for (int variant = 0; variant < 2; ++variant)
     {
         dng_stream stream(data, (uint32)size);
-        checking_spooler spooler;
+        checking_spooler spooler(kMaxDecoded);
         try
         {
             DecodeLosslessJPEG(stream, spooler, 0, kMaxDecoded, variant == 1,
