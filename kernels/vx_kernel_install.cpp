@@ -1,5 +1,21 @@
 #include "kernels/vx_kernel_install.h"
 
+#include "kernels/vx_kernel_suite.h"
+#include "kernels/vx_kernels_area_copy.h"
+
+// The compiler run time's processor record (libgcc): filled once by
+// __cpu_indicator_init, which __builtin_cpu_init calls.
+extern "C" {
+struct vx_cpu_model_record
+{
+    unsigned int fVendor;
+    unsigned int fType;
+    unsigned int fSubtype;
+    unsigned int fFeatures[1];
+};
+extern vx_cpu_model_record __cpu_model;
+}
+
 // Dynamic initialisation of this object happens at program load. gDNGSuite
 // is constant-initialised, so it already holds the reference routines here,
 // whatever the order in which translation units are initialised.
@@ -7,57 +23,72 @@ dng_suite dng_suite_defaults = gDNGSuite;
 
 int32 gDNGMaxSIMD = 0;
 
-vx_cpu_features CPUFeatures()
+uint32 CPUFeatureWord()
 {
-    // The compiler run time fills its processor record once; the query
-    // itself does the CPUID and XGETBV checks (AVX counts only when the
-    // operating system saves the wider registers).
     __builtin_cpu_init();
-    vx_cpu_features f;
-    f.sse41 = __builtin_cpu_supports("sse4.1");
-    f.avx = __builtin_cpu_supports("avx");
-    f.avx2Group = f.avx && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                  __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    return f;
+    return __cpu_model.fFeatures[0];
 }
 
 bool CPUHasAVX()
 {
-    return CPUFeatures().avx;
+    return (CPUFeatureWord() & kCPUFeatureAVX) != 0;
 }
 
 bool CPUHasAVX2()
 {
-    return CPUFeatures().avx2Group;
+    return (CPUFeatureWord() & kCPUFeatureAVX2Group) == kCPUFeatureAVX2Group;
 }
 
-SIMDType SelectSIMDLevel(bool enableSIMD, int32 maxSIMDLevel, const vx_cpu_features& cpu)
+uint8 BaselineSIMDLevel()
 {
-    if (!enableSIMD)
+    static const uint8 baseline = (uint8)kSIMDSSE41;
+    return baseline;
+}
+
+void QueryCompilerVersion(uint32& major, uint32& minor, uint32& buildDate)
+{
+    major = 0;
+    minor = 0;
+    buildDate = 0;
+}
+
+SIMDType SelectSIMDLevel(bool enabled, int32 requestedLevel, uint32 featureWord)
+{
+    if (!enabled)
         return kSIMDScalar;
-    if (maxSIMDLevel >= kSIMDAVX2 && cpu.avx2Group)
+    if (requestedLevel >= kSIMDAVX2 &&
+        (featureWord & kCPUFeatureAVX2Group) == kCPUFeatureAVX2Group)
         return kSIMDAVX2;
-    if (maxSIMDLevel >= kSIMDAVX && cpu.avx)
+    if (requestedLevel >= kSIMDAVX && (featureWord & kCPUFeatureAVX) != 0)
         return kSIMDAVX;
-    if (maxSIMDLevel >= kSIMDSSE41 && cpu.sse41)
-        return kSIMDSSE41;
-    return kSIMDScalar;
+    if (requestedLevel <= 0)
+        return kSIMDScalar;
+    // No processor test guards the baseline: every supported processor
+    // has it.
+    return BaselineSIMDLevel();
 }
 
-void InstallKernelSuite(bool enableSIMD, int32 maxSIMDLevel)
+void InstallKernelSuiteForFeatures(bool enabled, int32 requestedLevel, uint32 featureWord)
 {
-    // The engine's own pixel-kernel table joins this restore once it
-    // exists; for now the DNG suite is the only table.
+    gVXKernelSuite = gVXKernelSuiteDefaults;
     gDNGSuite = dng_suite_defaults;
 
-    // Slots 7 to 9 are meant to receive area copies specialised for
-    // contiguous and 3-plane interleave layouts; until those exist the
-    // reference copies stay, which compute the same results.
+    // The replacements fall back to the reference copies for every layout
+    // they do not handle, so they are right on every processor.
+    gDNGSuite.CopyArea8 = &CopyArea8Fast;
+    gDNGSuite.CopyArea16 = &CopyArea16Fast;
+    gDNGSuite.CopyArea32 = &CopyArea32Fast;
 
-    gDNGMaxSIMD = SelectSIMDLevel(enableSIMD, maxSIMDLevel, CPUFeatures());
+    gDNGMaxSIMD = SelectSIMDLevel(enabled, requestedLevel, featureWord);
 
-    // No SSE4.1 or AVX2 routines are built yet, so no level installs
-    // anything: slots 43, 50 and 51 (level 1 and up) and 47 and 48 (level 3)
-    // keep their reference routines. The level is still recorded so the
-    // start-up log reports what the processor and configuration allow.
+    // The SSE4.1 (level 1 and up), AVX (level 2 and up) and AVX2 (level 3)
+    // variant sets are installed here, in that order, each whole before the
+    // next. None is built yet: every level keeps the portable kernels and
+    // the reference DNG routines, which compute the same results, while the
+    // level itself is still recorded and logged.
+}
+
+void InstallKernelSuite(bool enabled, int32 requestedLevel)
+{
+    InstallKernelSuiteForFeatures(enabled, requestedLevel, CPUFeatureWord());
 }

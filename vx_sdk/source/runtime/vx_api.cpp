@@ -312,7 +312,14 @@ void LocalizeMaskNames(vx_config& config)
 
 void LogCompiler(vx_config&)
 {
-    LogInfo(kLogCategoryEngine, 1, "Intel Compiler: %s\n", "no");
+    uint32 major = 0, minor = 0, buildDate = 0;
+    QueryCompilerVersion(major, minor, buildDate);
+    LogInfo(kLogCategoryEngine, 1, "Intel Compiler: %s\n", major != 0 ? "yes" : "no");
+    if (major != 0)
+    {
+        LogInfo(kLogCategoryEngine, 1, "Intel Compiler Version: %u.%u\n", major, minor);
+        LogInfo(kLogCategoryEngine, 1, "Intel Compiler Build Date: %u\n", buildDate);
+    }
 }
 
 // Stop steps.

@@ -1,0 +1,252 @@
+// Area-copy replacements and row interleaving kernels.
+
+#include "kernels/vx_kernels_area_copy.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "dng/dng_reference.h"
+#include "kernels/vx_kernel_suite.h"
+
+void RefInterleave3Planes8(const uint8* a, const uint8* b, const uint8* c, uint8* out,
+                           uint32 count)
+{
+    for (uint32 i = 0; i < count; i++)
+    {
+        out[3 * (size_t)i] = a[i];
+        out[3 * (size_t)i + 1] = b[i];
+        out[3 * (size_t)i + 2] = c[i];
+    }
+}
+
+void RefInterleave3Planes16(const uint16* a, const uint16* b, const uint16* c, uint16* out,
+                            uint32 count)
+{
+    for (uint32 i = 0; i < count; i++)
+    {
+        out[3 * (size_t)i] = a[i];
+        out[3 * (size_t)i + 1] = b[i];
+        out[3 * (size_t)i + 2] = c[i];
+    }
+}
+
+void RefInterleave4Planes16(const uint16* a, const uint16* b, const uint16* c, const uint16* d,
+                            uint16* out, uint32 count)
+{
+    for (uint32 i = 0; i < count; i++)
+    {
+        out[4 * (size_t)i] = a[i];
+        out[4 * (size_t)i + 1] = b[i];
+        out[4 * (size_t)i + 2] = c[i];
+        out[4 * (size_t)i + 3] = d[i];
+    }
+}
+
+void RefDeinterleave3Planes8(const uint8* in, uint8* a, uint8* b, uint8* c, uint32 count)
+{
+    for (uint32 i = 0; i < count; i++)
+    {
+        a[i] = in[3 * (size_t)i];
+        b[i] = in[3 * (size_t)i + 1];
+        c[i] = in[3 * (size_t)i + 2];
+    }
+}
+
+void RefDeinterleave3Planes16(const uint16* in, uint16* a, uint16* b, uint16* c, uint32 count)
+{
+    for (uint32 i = 0; i < count; i++)
+    {
+        a[i] = in[3 * (size_t)i];
+        b[i] = in[3 * (size_t)i + 1];
+        c[i] = in[3 * (size_t)i + 2];
+    }
+}
+
+namespace {
+
+// Each pixel's planes are adjacent on both sides: one block copy per pixel.
+template <typename T>
+void CopyContiguousPixels(const T* sPtr, T* dPtr, uint32 rows, uint32 cols, uint32 planes,
+                          int32 sRowStep, int32 sColStep, int32 dRowStep, int32 dColStep)
+{
+    if (rows == 0 || cols == 0 || planes == 0)
+        return;
+    const size_t bytes = (size_t)planes * sizeof(T);
+    for (uint32 r = 0; r < rows; r++)
+    {
+        const T* s = sPtr + (ptrdiff_t)r * sRowStep;
+        T* d = dPtr + (ptrdiff_t)r * dRowStep;
+        if (sColStep == (int32)planes && dColStep == (int32)planes)
+        {
+            // The whole row is one run on both sides.
+            std::memcpy(d, s, bytes * cols);
+            continue;
+        }
+        for (uint32 c = 0; c < cols; c++)
+            std::memcpy(d + (ptrdiff_t)c * dColStep, s + (ptrdiff_t)c * sColStep, bytes);
+    }
+}
+
+inline bool MultipleOf(int32 step, int32 n)
+{
+    return step % n == 0;
+}
+
+} // namespace
+
+void CopyArea8Fast(const uint8* sPtr, uint8* dPtr, uint32 rows, uint32 cols, uint32 planes,
+                   int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
+                   int32 dColStep, int32 dPlaneStep)
+{
+    if (sPlaneStep == 1 && dPlaneStep == 1)
+    {
+        CopyContiguousPixels(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, dRowStep,
+                             dColStep);
+        return;
+    }
+    Deinterleave3Planes8Proc* const split = gVXKernelSuite.Deinterleave3Planes8;
+    Interleave3Planes8Proc* const merge = gVXKernelSuite.Interleave3Planes8;
+    if (planes == 3 && cols >= 16 && sColStep == 3 && sPlaneStep == 1 && dColStep == 1 &&
+        MultipleOf(dPlaneStep, 16))
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            uint8* d = dPtr + (ptrdiff_t)r * dRowStep;
+            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dPlaneStep, d + 2 * (ptrdiff_t)dPlaneStep,
+                  cols);
+        }
+        return;
+    }
+    if (cols == 3 && planes >= 16 && sPlaneStep == 3 && sColStep == 1 && dPlaneStep == 1 &&
+        MultipleOf(dColStep, 16))
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            uint8* d = dPtr + (ptrdiff_t)r * dRowStep;
+            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dColStep, d + 2 * (ptrdiff_t)dColStep,
+                  planes);
+        }
+        return;
+    }
+    if (planes == 3 && cols >= 16 && sColStep == 1 && MultipleOf(sPlaneStep, 16) &&
+        dColStep == 3 && dPlaneStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const uint8* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge(s, s + sPlaneStep, s + 2 * (ptrdiff_t)sPlaneStep, dPtr + (ptrdiff_t)r * dRowStep,
+                  cols);
+        }
+        return;
+    }
+    if (cols == 3 && planes >= 16 && sPlaneStep == 1 && MultipleOf(sColStep, 16) &&
+        dPlaneStep == 3 && dColStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const uint8* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge(s, s + sColStep, s + 2 * (ptrdiff_t)sColStep, dPtr + (ptrdiff_t)r * dRowStep,
+                  planes);
+        }
+        return;
+    }
+    RefCopyArea8(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep,
+                 dColStep, dPlaneStep);
+}
+
+void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, uint32 planes,
+                    int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
+                    int32 dColStep, int32 dPlaneStep)
+{
+    if (sPlaneStep == 1 && dPlaneStep == 1)
+    {
+        CopyContiguousPixels(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, dRowStep,
+                             dColStep);
+        return;
+    }
+    Deinterleave3Planes16Proc* const split = gVXKernelSuite.Deinterleave3Planes16;
+    Interleave3Planes16Proc* const merge = gVXKernelSuite.Interleave3Planes16;
+    Interleave4Planes16Proc* const merge4 = gVXKernelSuite.Interleave4Planes16;
+    if (planes == 3 && cols >= 8 && sColStep == 3 && sPlaneStep == 1 && dColStep == 1 &&
+        MultipleOf(dPlaneStep, 8))
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            uint16* d = dPtr + (ptrdiff_t)r * dRowStep;
+            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dPlaneStep, d + 2 * (ptrdiff_t)dPlaneStep,
+                  cols);
+        }
+        return;
+    }
+    if (cols == 3 && planes >= 8 && sPlaneStep == 3 && sColStep == 1 && dPlaneStep == 1 &&
+        MultipleOf(dColStep, 8))
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            uint16* d = dPtr + (ptrdiff_t)r * dRowStep;
+            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dColStep, d + 2 * (ptrdiff_t)dColStep,
+                  planes);
+        }
+        return;
+    }
+    if (planes == 3 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) &&
+        dColStep == 3 && dPlaneStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const uint16* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge(s, s + sPlaneStep, s + 2 * (ptrdiff_t)sPlaneStep, dPtr + (ptrdiff_t)r * dRowStep,
+                  cols);
+        }
+        return;
+    }
+    if (cols == 3 && planes >= 8 && sPlaneStep == 1 && MultipleOf(sColStep, 8) &&
+        dPlaneStep == 3 && dColStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const uint16* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge(s, s + sColStep, s + 2 * (ptrdiff_t)sColStep, dPtr + (ptrdiff_t)r * dRowStep,
+                  planes);
+        }
+        return;
+    }
+    if (planes == 4 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) &&
+        dColStep == 4 && dPlaneStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const uint16* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge4(s, s + sPlaneStep, s + 2 * (ptrdiff_t)sPlaneStep, s + 3 * (ptrdiff_t)sPlaneStep,
+                   dPtr + (ptrdiff_t)r * dRowStep, cols);
+        }
+        return;
+    }
+    if (cols == 4 && planes >= 8 && sPlaneStep == 1 && MultipleOf(sColStep, 8) &&
+        dPlaneStep == 4 && dColStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const uint16* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge4(s, s + sColStep, s + 2 * (ptrdiff_t)sColStep, s + 3 * (ptrdiff_t)sColStep,
+                   dPtr + (ptrdiff_t)r * dRowStep, planes);
+        }
+        return;
+    }
+    RefCopyArea16(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep,
+                  dColStep, dPlaneStep);
+}
+
+void CopyArea32Fast(const uint32* sPtr, uint32* dPtr, uint32 rows, uint32 cols, uint32 planes,
+                    int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
+                    int32 dColStep, int32 dPlaneStep)
+{
+    if (sPlaneStep == 1 && dPlaneStep == 1)
+    {
+        CopyContiguousPixels(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, dRowStep,
+                             dColStep);
+        return;
+    }
+    RefCopyArea32(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep,
+                  dColStep, dPlaneStep);
+}
