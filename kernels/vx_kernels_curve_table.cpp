@@ -85,24 +85,24 @@ void vx_kernel_map_table_16(int16* data, uint32 rows, uint32 cols, int32 rowStep
 }
 
 void vx_kernel_map_table_32(real32* data, uint32 rows, uint32 cols, int32 rowStep,
-                            const vx_curve_table_32& table)
+                            const vx_curve_table_32* table)
 {
     for (uint32 row = 0; row < rows; row++)
     {
         real32* p = data + (ptrdiff_t)row * rowStep;
         for (uint32 col = 0; col < cols; col++)
-            p[col] = EvaluateCurveTableChecked(table, p[col]);
+            p[col] = EvaluateCurveTableChecked(*table, p[col]);
     }
 }
 
 void vx_kernel_map_extended_curve_32(real32* data, uint32 rows, uint32 cols, int32 rowStep,
-                                     const vx_extended_curve_32& curve)
+                                     const vx_extended_curve_32* curve)
 {
     for (uint32 row = 0; row < rows; row++)
     {
         real32* p = data + (ptrdiff_t)row * rowStep;
         for (uint32 col = 0; col < cols; col++)
-            p[col] = EvaluateExtendedCurve(curve, p[col]);
+            p[col] = EvaluateExtendedCurve(*curve, p[col]);
     }
 }
 

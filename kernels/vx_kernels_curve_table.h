@@ -54,11 +54,11 @@ void vx_kernel_map_table_16(int16* data, uint32 rows, uint32 cols, int32 rowStep
 /// Maps float samples in place through a checked table. Throws 100006 at the
 /// first position outside the table; samples already written stay written.
 void vx_kernel_map_table_32(real32* data, uint32 rows, uint32 cols, int32 rowStep,
-                            const vx_curve_table_32& table);
+                            const vx_curve_table_32* table);
 
 /// Maps float samples in place through an extended curve.
 void vx_kernel_map_extended_curve_32(real32* data, uint32 rows, uint32 cols, int32 rowStep,
-                                     const vx_extended_curve_32& curve);
+                                     const vx_extended_curve_32* curve);
 
 /// Normalised cross-correlation Sab / √(Saa·Sbb) of two runs into *out (0 when
 /// either energy is 0). Returns false when Σb² is 0 or not a number.

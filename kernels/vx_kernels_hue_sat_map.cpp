@@ -2,8 +2,6 @@
 
 #include "kernels/vx_kernels_hue_sat_map.h"
 
-#include "dng/dng_1d_table.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -196,11 +194,9 @@ void RefHueSatMap32(real32* R, real32* G, real32* B, uint32 count, uint32 hueDiv
 
 void RefHueSatValMap32(real32* R, real32* G, real32* B, uint32 count, uint32 hueDivs,
                        uint32 satDivs, real32 c, real32 a, uint32 valDivs, const real32* map,
-                       const dng_1d_table* encodeTable, const dng_1d_table* decodeTable,
-                       bool overrange)
+                       const real32* encodeTable, const real32* decodeTable, bool overrange)
 {
-    const bool encoded = encodeTable && decodeTable && encodeTable->Table() &&
-                         decodeTable->Table();
+    const bool encoded = encodeTable && decodeTable;
     const real32 hScale = hueDivs >= 2 ? (real32)hueDivs * 0.16666667f : 0.0f;
     const uint32 hMax = hueDivs > 0 ? hueDivs - 1 : 0;
     const real32 sMul = (real32)(satDivs - 1);

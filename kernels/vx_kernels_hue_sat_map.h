@@ -4,8 +4,6 @@
 
 #include "dng/dng_types.h"
 
-class dng_1d_table;
-
 /// Entry (v, h, s) of a hue/saturation/value map laid out for the kernels:
 /// eight floats (hue shift in sixths of the circle, saturation scale, value
 /// scale, five unused), ordered by value division, then hueDivisions + 1 hue
@@ -25,14 +23,14 @@ void RefHueSatMap32(real32* R, real32* G, real32* B, uint32 count, uint32 hueDiv
                     uint32 satDivisions, real32 amount, const real32* map, bool overrange);
 
 /// Applies a map with valueDivisions >= 2 value divisions. valueScale scales the
-/// value that selects the division. When encodeTable and decodeTable both hold
-/// data the value axis is sRGB-encoded (fixed approximations; the tables
+/// value that selects the division. When encodeTable and decodeTable are both
+/// given the value axis is sRGB-encoded (fixed approximations; the tables
 /// themselves are not read). With overrange, values are compressed before the
 /// lookup and expanded afterwards.
 void RefHueSatValMap32(real32* R, real32* G, real32* B, uint32 count, uint32 hueDivisions,
                        uint32 satDivisions, real32 valueScale, real32 amount,
-                       uint32 valueDivisions, const real32* map, const dng_1d_table* encodeTable,
-                       const dng_1d_table* decodeTable, bool overrange);
+                       uint32 valueDivisions, const real32* map, const real32* encodeTable,
+                       const real32* decodeTable, bool overrange);
 
 /// The sRGB encoding approximation of the value axis (tangent line above 1).
 real32 HueSatValEncodeSRGB(real32 x);

@@ -88,8 +88,9 @@ int16 SharpenEncode16(real32 y)
 
 void RefHaloLimitedSharpenS16(const int16* Y, const int16* B1, const int16* B2, const int16* Lo,
                               const int16* Hi, const int16* M, int16* dst, uint32 count,
-                              const vx_halo_sharpen_params& p, uint32 mode)
+                              const vx_halo_sharpen_params* params, int32 mode)
 {
+    const vx_halo_sharpen_params& p = *params;
     const real64 scaled = (real64)p.fP3 * 256.0;
     const real64 rounded = scaled < 0.0 ? -std::floor(-scaled + 0.5) : std::floor(scaled + 0.5);
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))

@@ -28,11 +28,11 @@ int16 SharpenEncode16(real32 y);
 /// Sharpens one luma row: Y, the two blurs B1 and B2, the local minimum and
 /// maximum Lo and Hi and the edge mask M are rows of count samples; dst may be
 /// Y. mode 0 sharpens; 1 shows the detail, 2 the sharpening on mid-grey, 3 the
-/// sharpened luma, 4 the edge mask. Throws 100000 "Overflow in Round_int32"
+/// sharpened luma, 4 the edge mask; any other value sharpens as 0. Throws 100000 "Overflow in Round_int32"
 /// when p3·256 does not round into 32 bits, before writing anything.
 void RefHaloLimitedSharpenS16(const int16* Y, const int16* B1, const int16* B2, const int16* Lo,
                               const int16* Hi, const int16* M, int16* dst, uint32 count,
-                              const vx_halo_sharpen_params& params, uint32 mode);
+                              const vx_halo_sharpen_params* params, int32 mode);
 
 /// Edge mask from the perceptual difference of a local minimum row p and a
 /// local maximum row q, written over q.

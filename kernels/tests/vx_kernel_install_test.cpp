@@ -112,19 +112,19 @@ TEST_F(InstallKernelSuiteTest, KernelsNotWrittenYetRefuseToRun)
 {
     try
     {
-        gVXKernelSuite.vx_kernel_correlation_32();
+        gVXKernelSuite.vx_kernel_ca_study_accumulate_4();
         FAIL() << "a stand-in ran";
     }
     catch (const dng_exception& e)
     {
         EXPECT_EQ(e.ErrorCode(), dng_error_not_yet_implemented);
-        EXPECT_NE(std::string(e.what()).find("vx_kernel_correlation_32"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("vx_kernel_ca_study_accumulate_4"), std::string::npos)
             << e.what();
     }
     // Stand-ins of different slots are different routines, so a stage can
     // still tell a slot's portable kernel by its address.
-    EXPECT_NE(VXKernelSlotAddress(gVXKernelSuiteDefaults, 286),
-              VXKernelSlotAddress(gVXKernelSuiteDefaults, 287));
+    EXPECT_NE(VXKernelSlotAddress(gVXKernelSuiteDefaults, 229),
+              VXKernelSlotAddress(gVXKernelSuiteDefaults, 230));
 }
 
 TEST_F(InstallKernelSuiteTest, EveryLevelRestoresThenInstalls)

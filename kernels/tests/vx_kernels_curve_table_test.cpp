@@ -57,7 +57,7 @@ TEST(CurveTable32, InterpolatesAndChecksTheIndex)
                          Case{1.0f, 16.0f}, Case{1.2f, 23.2f}, Case{-0.2f, -0.8f}})
     {
         real32 x = c.in;
-        vx_kernel_map_table_32(&x, 1, 1, 1, table);
+        vx_kernel_map_table_32(&x, 1, 1, 1, &table);
         EXPECT_FLOAT_EQ(x, c.out) << c.in;
     }
     // Beyond the largest index, or below -1/scale, or NaN: 100006.
@@ -66,7 +66,7 @@ TEST(CurveTable32, InterpolatesAndChecksTheIndex)
         real32 row[3] = {0.5f, bad, 0.5f};
         try
         {
-            vx_kernel_map_table_32(row, 1, 3, 3, table);
+            vx_kernel_map_table_32(row, 1, 3, 3, &table);
             FAIL() << bad;
         }
         catch (const dng_exception& e)
@@ -89,7 +89,7 @@ TEST(CurveTable32, IdentityTableChangesNothingOnOddRows)
     for (size_t i = 0; i < data.size(); i++)
         data[i] = (real32)((i * 37) % 101) / 100.0f;
     const std::vector<real32> orig = data;
-    vx_kernel_map_table_32(&data[1], 2, 15, 17, table);
+    vx_kernel_map_table_32(&data[1], 2, 15, 17, &table);
     for (size_t i = 0; i < data.size(); i++)
         EXPECT_NEAR(data[i], orig[i], 1.2e-7f) << i;
 }
@@ -140,7 +140,7 @@ TEST(ExtendedCurve, EachBranch)
     for (const Case& k : cases)
     {
         real32 x = k.in;
-        vx_kernel_map_extended_curve_32(&x, 1, 1, 1, e.c);
+        vx_kernel_map_extended_curve_32(&x, 1, 1, 1, &e.c);
         EXPECT_NEAR(x, k.out, 2e-5f) << k.in;
     }
 }

@@ -1,9 +1,5 @@
 #include "kernels/vx_kernels_hue_sat_map.h"
 
-#include "dng/dng_1d_function.h"
-#include "dng/dng_1d_table.h"
-#include "dng/dng_memory.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,7 +65,7 @@ void Run152(Pixels& p, size_t start, uint32 count, const Map& m, real32 amount, 
 }
 
 void Run153(Pixels& p, size_t start, uint32 count, const Map& m, real32 scale, real32 amount,
-            bool over, const dng_1d_table* enc = nullptr, const dng_1d_table* dec = nullptr)
+            bool over, const real32* enc = nullptr, const real32* dec = nullptr)
 {
     RefHueSatValMap32(&p.r[start], &p.g[start], &p.b[start], count, m.hueDivs, m.satDivs, scale,
                       amount, m.valDivs, m.data.data(), enc, dec, over);
@@ -92,16 +88,6 @@ void ExpectWithinValueUlps(const Pixels& got, const Pixels& want, size_t start, 
         EXPECT_NEAR(got.b[i], want.b[i], tol) << i;
         // The largest channel comes back exactly.
         EXPECT_EQ(std::max(got.r[i], std::max(got.g[i], got.b[i])), v) << i;
-    }
-}
-
-void ExpectClose(const Pixels& got, const Pixels& want, size_t start, size_t count, real32 tol)
-{
-    for (size_t i = start; i < start + count; i++)
-    {
-        EXPECT_NEAR(got.r[i], want.r[i], tol) << i;
-        EXPECT_NEAR(got.g[i], want.g[i], tol) << i;
-        EXPECT_NEAR(got.b[i], want.b[i], tol) << i;
     }
 }
 
@@ -128,7 +114,9 @@ TEST(HueSatMap, IdentityMapAndZeroAmountChangeNothing)
                 // Samples outside the run are untouched.
                 EXPECT_EQ(p.r[start + count], orig.r[start + count]);
                 if (start > 0)
+                {
                     EXPECT_EQ(p.g[start - 1], orig.g[start - 1]);
+                }
             }
         }
 }
@@ -236,15 +224,13 @@ TEST(HueSatMap, EncodedValueAxisSelectsDivisionBySRGBValue)
             for (uint32 s = 0; s < 2; s++)
                 m.Set(v, h, s, 0.0f, 1.0f, v == 0 ? 0.5f : 1.0f);
 
-    dng_1d_identity identity;
-    dng_1d_table enc(512), dec(512);
-    enc.Initialize(gDefaultDNGMemoryAllocator, identity);
-    dec.Initialize(gDefaultDNGMemoryAllocator, identity);
+    // Only the presence of the two tables matters; their entries are not read.
+    const real32 enc[2] = {0.0f, 1.0f}, dec[2] = {0.0f, 1.0f};
 
     Pixels p(2);
     p.r[0] = p.g[0] = p.b[0] = 0.2f;
     p.r[1] = p.g[1] = p.b[1] = 0.2f;
-    Run153(p, 0, 1, m, 1.0f, 1.0f, false, &enc, &dec);
+    Run153(p, 0, 1, m, 1.0f, 1.0f, false, enc, dec);
     Run153(p, 1, 1, m, 1.0f, 1.0f, false);
     const real32 e = HueSatValEncodeSRGB(0.2f);
     EXPECT_NEAR(e, 0.4845f, 2e-3f);

@@ -52,7 +52,7 @@ real32 Sq(real32 x)
 
 // One sample of the halo-limited sharpening, transcribed step by step.
 int16 RefSample(int16 Y, int16 B1, int16 B2, int16 Lo, int16 Hi, int16 M,
-                const vx_halo_sharpen_params& p, uint32 mode, const real32* tab)
+                const vx_halo_sharpen_params& p, int32 mode, const real32* tab)
 {
     auto T = [tab](int32 s) { return tab[(uint16)(s + 32768)]; };
     const real32 k = (real32)(65537.0 / 4294967296.0);
@@ -150,14 +150,14 @@ struct Rows
 TEST_F(SharpenKernels, HaloLimitedMatchesReferenceInEveryMode)
 {
     for (bool edge : {false, true})
-        for (uint32 mode : {0u, 1u, 2u, 3u, 4u, 7u})
+        for (int32 mode : {0, 1, 2, 3, 4, 7, -1})
             for (uint32 n : {15u, 17u})
             {
                 const Rows r(n + 1, n * 10 + mode);
                 const vx_halo_sharpen_params p = SomeParams(edge);
                 std::vector<int16> dst(n + 2, 0x2222);
                 RefHaloLimitedSharpenS16(&r.Y[1], &r.B1[1], &r.B2[1], &r.Lo[1], &r.Hi[1], &r.M[1],
-                                         &dst[1], n, p, mode);
+                                         &dst[1], n, &p, mode);
                 for (uint32 i = 1; i <= n; i++)
                     ASSERT_EQ(dst[i], RefSample(r.Y[i], r.B1[i], r.B2[i], r.Lo[i], r.Hi[i], r.M[i], p,
                                                 mode, gMapLinear16toNonLinear32))
@@ -168,7 +168,7 @@ TEST_F(SharpenKernels, HaloLimitedMatchesReferenceInEveryMode)
                 // In place over Y gives the same.
                 std::vector<int16> y = r.Y;
                 RefHaloLimitedSharpenS16(&y[1], &r.B1[1], &r.B2[1], &r.Lo[1], &r.Hi[1], &r.M[1],
-                                         &y[1], n, p, mode);
+                                         &y[1], n, &p, mode);
                 for (uint32 i = 1; i <= n; i++)
                     ASSERT_EQ(y[i], dst[i]);
             }
@@ -182,11 +182,11 @@ TEST_F(SharpenKernels, FlatInputsAndMaskView)
         const int16 lo = (int16)std::max(v - 100, -32768), hi = (int16)std::min(v + 100, 32767);
         int16 out = 0;
         // Y = B1 = B2: no detail; the output is the base.
-        RefHaloLimitedSharpenS16(&v, &v, &v, &lo, &hi, &v, &out, 1, p, 0);
+        RefHaloLimitedSharpenS16(&v, &v, &v, &lo, &hi, &v, &out, 1, &p, 0);
         EXPECT_EQ(out, Encode(T(v))) << v;
-        RefHaloLimitedSharpenS16(&v, &v, &v, &lo, &hi, &v, &out, 1, p, 2);
+        RefHaloLimitedSharpenS16(&v, &v, &v, &lo, &hi, &v, &out, 1, &p, 2);
         EXPECT_EQ(out, Encode(0.5f)) << v;
-        RefHaloLimitedSharpenS16(&v, &v, &v, &lo, &hi, &v, &out, 1, p, 4);
+        RefHaloLimitedSharpenS16(&v, &v, &v, &lo, &hi, &v, &out, 1, &p, 4);
         EXPECT_EQ(out, 32767);
     }
     // The encoding never wraps white to black.
@@ -203,12 +203,12 @@ TEST_F(SharpenKernels, HaloLimitStopsAtTheLocalMaximum)
     p.fP4 = 50.0f, p.fP5 = 0.0f, p.fP6 = 0.0f, p.fP9 = 1.0f;
     const int16 Y = -3500, B1 = 0, B2 = -3000, Lo = -4000, Hi = 500, M = 0;
     int16 out;
-    RefHaloLimitedSharpenS16(&Y, &B1, &B2, &Lo, &Hi, &M, &out, 1, p, 0);
+    RefHaloLimitedSharpenS16(&Y, &B1, &B2, &Lo, &Hi, &M, &out, 1, &p, 0);
     EXPECT_EQ(out, Encode(Lim(T(Y) + (T(Hi) - T(B1)))));
     // A smaller amount stays below the limit.
     p.fP4 = 0.01f;
     int16 small;
-    RefHaloLimitedSharpenS16(&Y, &B1, &B2, &Lo, &Hi, &M, &small, 1, p, 0);
+    RefHaloLimitedSharpenS16(&Y, &B1, &B2, &Lo, &Hi, &M, &small, 1, &p, 0);
     EXPECT_GT(small, Y);
     EXPECT_LT(small, out);
 }
@@ -220,7 +220,7 @@ TEST_F(SharpenKernels, OverflowThrowsBeforeWriting)
     int16 v = 100, out = 7;
     try
     {
-        RefHaloLimitedSharpenS16(&v, &v, &v, &v, &v, &v, &out, 1, p, 0);
+        RefHaloLimitedSharpenS16(&v, &v, &v, &v, &v, &v, &out, 1, &p, 0);
         FAIL() << "no exception";
     }
     catch (const dng_exception& e)
@@ -231,7 +231,7 @@ TEST_F(SharpenKernels, OverflowThrowsBeforeWriting)
     EXPECT_EQ(out, 7);
     // A count of 0 writes nothing.
     p.fP3 = 1.0f;
-    RefHaloLimitedSharpenS16(&v, &v, &v, &v, &v, &v, &out, 0, p, 4);
+    RefHaloLimitedSharpenS16(&v, &v, &v, &v, &v, &v, &out, 0, &p, 4);
     EXPECT_EQ(out, 7);
 }
 
@@ -286,7 +286,7 @@ TEST(SharpenKernelsWithoutTable, MissingEncodingTableIsReported)
     ASSERT_EQ(gMapLinear16toNonLinear32, nullptr);
     int16 v = 0, out = 3;
     const vx_halo_sharpen_params p;
-    EXPECT_THROW(RefHaloLimitedSharpenS16(&v, &v, &v, &v, &v, &v, &out, 1, p, 0), dng_exception);
+    EXPECT_THROW(RefHaloLimitedSharpenS16(&v, &v, &v, &v, &v, &v, &out, 1, &p, 0), dng_exception);
     EXPECT_THROW(RefPerceptualRangeMaskS16(&v, &out, 1, 1.0f), dng_exception);
     EXPECT_EQ(out, 3);
     // The linear mask needs no table.
