@@ -323,11 +323,12 @@ TEST(ExposureHdr, SignsSurviveAndMagnitudesAreSymmetric)
     EXPECT_EQ(r, 1.0f);
     EXPECT_EQ(g, -0.5f);
     // White roll-off: k = ((Y/w + 1)·Y/(Y + 1) + ε)·g/(Y + ε) with Y on magnitudes.
+    // The luminance includes the gain: Y = 0.4·2.
     r = 0.4f, g = 0.4f, b = 0.4f;
-    vx_kernel_exposure_hdr_32(&r, &g, &b, 1, nullptr, 1, 1.0f, 0.5f, 1.0f, 0.0f, 1, 1,
+    vx_kernel_exposure_hdr_32(&r, &g, &b, 1, nullptr, 1, 2.0f, 0.5f, 1.0f, 0.0f, 1, 1,
                               &empty.table, &empty.table, &empty.table, &empty.table);
-    const real32 Y = 0.4f;
-    EXPECT_FLOAT_EQ(r, 0.4f * ((Y / 0.5f + 1.0f) * Y / (Y + 1.0f)) / Y);
+    const real32 Y = 0.8f;
+    EXPECT_FLOAT_EQ(r, 0.4f * ((Y / 0.5f + 1.0f) * Y / (Y + 1.0f)) * 2.0f / Y);
     EXPECT_EQ(r, g);
     EXPECT_EQ(g, b);
     // Values beyond ±1000 are clamped on the way in and out.

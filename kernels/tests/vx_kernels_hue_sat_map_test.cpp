@@ -166,18 +166,19 @@ TEST(HueSatMap, InterpolatesAlongHueSaturationAndValue)
             m.Set(v, h, 0, 0.0f, 1.0f, 1.0f);
             m.Set(v, h, 1, 0.0f, 1.0f, 0.5f + 0.05f * (real32)(h % 6) + 0.1f * (real32)v);
         }
-    // Pixel (0.5, 0.25, 0): h = 0.5 (sector 0, half-way to row 1), s = 1, v = 0.5.
+    // Pixel (0.5, 0.125, 0): h = 0.25 (sector 0, a quarter of the way to row
+    // 1), s = 1, v = 0.5.
     Pixels p(2);
-    p.r[0] = 0.5f, p.g[0] = 0.25f, p.b[0] = 0.0f;
-    p.r[1] = 0.5f, p.g[1] = 0.25f, p.b[1] = 0.0f;
+    p.r[0] = 0.5f, p.g[0] = 0.125f, p.b[0] = 0.0f;
+    p.r[1] = 0.5f, p.g[1] = 0.125f, p.b[1] = 0.0f;
     Run152(p, 0, 1, m, 1.0f, false);
-    // scale = 0.5 + 0.025 = 0.525 -> V' = 0.2625, hue and saturation kept.
-    EXPECT_NEAR(p.r[0], 0.2625f, 1e-6f);
-    EXPECT_NEAR(p.g[0], 0.13125f, 1e-6f);
+    // scale = 0.5 + 0.25·0.05 = 0.5125 -> V' = 0.25625, hue and saturation kept.
+    EXPECT_NEAR(p.r[0], 0.25625f, 1e-6f);
+    EXPECT_NEAR(p.g[0], 0.0640625f, 1e-6f);
     EXPECT_NEAR(p.b[0], 0.0f, 1e-7f);
     // Slot 153 with value scale 1: vc = 0.5 -> half-way between value rows.
     Run153(p, 1, 1, m, 1.0f, 1.0f, false);
-    EXPECT_NEAR(p.r[1], 0.5f * 0.575f, 1e-6f);
+    EXPECT_NEAR(p.r[1], 0.5f * 0.5625f, 1e-6f);
 }
 
 TEST(HueSatMap, OverrangeKeepsValuesAboveOne)

@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         SharpenCase{24000, 0, 25000, 256, 0, 256, 0, 0, 0, 24948},
         // Shadow roll-off: a step of 1000 at -30000 becomes 676.
         SharpenCase{-30000, 0, -29000, 256, 0, 256, 0, 0, 0, -30000 + 676},
+        // Just above the shadow knee (unsigned 4268): no roll-off.
+        SharpenCase{-28500, 0, -27500, 256, 0, 256, 0, 0, 0, -27500},
         // Blend c = 0 takes Q as the base of the detail: u = r - q.
         SharpenCase{0, 1000, 1500, 256, 0, 0, 0, 0, 0, 500},
         // Flat smoothing: |u| = 100 < e = 1000, k = min((64·900 + 16) >> 5, 256) = 256,

@@ -196,8 +196,12 @@ TEST(ToneMapLocal, PlanesModulateAmountsAndMonochrome)
     EXPECT_NE(R3, R1);
     // Colour ratios are kept (one gain per pixel).
     for (int i = 0; i < 17; i++)
+    {
         if (R3[i] > 0.0f)
+        {
             EXPECT_NEAR(G3[i] / R3[i], G[i] / R[i], 1e-4f * G[i] / R[i]);
+        }
+    }
     // Monochrome writes one clamped value to all three planes.
     auto R4 = R, G4 = G, B4 = B;
     Run236(p, R4.data(), G4.data(), B4.data(), 17, base.data(), A.data(), Bp.data(), C.data(), 17,
