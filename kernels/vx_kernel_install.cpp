@@ -5,15 +5,16 @@
 
 // The compiler run time's processor record (libgcc): filled once by
 // __cpu_indicator_init, which __builtin_cpu_init calls.
-extern "C" {
-struct vx_cpu_model_record
+extern "C"
 {
-    unsigned int fVendor;
-    unsigned int fType;
-    unsigned int fSubtype;
-    unsigned int fFeatures[1];
-};
-extern vx_cpu_model_record __cpu_model;
+    struct vx_cpu_model_record
+    {
+        unsigned int fVendor;
+        unsigned int fType;
+        unsigned int fSubtype;
+        unsigned int fFeatures[1];
+    };
+    extern vx_cpu_model_record __cpu_model;
 }
 
 // Dynamic initialisation of this object happens at program load. gDNGSuite
@@ -56,8 +57,7 @@ SIMDType SelectSIMDLevel(bool enabled, int32 requestedLevel, uint32 featureWord)
 {
     if (!enabled)
         return kSIMDScalar;
-    if (requestedLevel >= kSIMDAVX2 &&
-        (featureWord & kCPUFeatureAVX2Group) == kCPUFeatureAVX2Group)
+    if (requestedLevel >= kSIMDAVX2 && (featureWord & kCPUFeatureAVX2Group) == kCPUFeatureAVX2Group)
         return kSIMDAVX2;
     if (requestedLevel >= kSIMDAVX && (featureWord & kCPUFeatureAVX) != 0)
         return kSIMDAVX;

@@ -239,30 +239,31 @@ typedef void(Downsample2x2InPlace16Proc)(uint16* data, uint32 inRows, uint32 inC
                                          uint32 outRows, uint32 outCols, uint32 planes,
                                          int32 rowStep, int32 planeStep);
 
-// 61 to 65, 71, 72, 74, 75: resampling.
+// 61 to 65, 71, 72, 74, 75: resampling. Positions and limits are 32.32
+// fixed-point numbers, so they take 64 bits.
 typedef void(HResampleRowsS16Proc)(const int16* src, int16* dst, uint32 rows, uint32 cols,
-                                   int32 srcRowStep, int32 dstRowStep, int32 start, int32 step,
-                                   int32 lower, int32 upper, const int16* weights, uint32 taps,
+                                   int32 srcRowStep, int32 dstRowStep, int64 start, int64 step,
+                                   int64 lower, int64 upper, const int16* weights, uint32 taps,
                                    int32 weightStep);
 typedef void(HResampleRows32Proc)(const real32* src, real32* dst, uint32 rows, uint32 cols,
-                                  int32 srcRowStep, int32 dstRowStep, int32 start, int32 step,
-                                  int32 lower, int32 upper, const real32* weights, uint32 taps,
+                                  int32 srcRowStep, int32 dstRowStep, int64 start, int64 step,
+                                  int64 lower, int64 upper, const real32* weights, uint32 taps,
                                   int32 weightStep);
 typedef void(HResamplePlanesS16Proc)(const int16* src, int16* dst, uint32 cols, uint32 planes,
-                                     int32 srcPlaneStep, int32 dstPlaneStep, int32 start,
-                                     int32 step, int32 lower, int32 upper, const int16* weights,
+                                     int32 srcPlaneStep, int32 dstPlaneStep, int64 start,
+                                     int64 step, int64 lower, int64 upper, const int16* weights,
                                      uint32 taps, int32 weightStep);
 typedef void(HResamplePlanes32Proc)(const real32* src, real32* dst, uint32 cols, uint32 planes,
-                                    int32 srcPlaneStep, int32 dstPlaneStep, int32 start,
-                                    int32 step, int32 lower, int32 upper, const real32* weights,
+                                    int32 srcPlaneStep, int32 dstPlaneStep, int64 start,
+                                    int64 step, int64 lower, int64 upper, const real32* weights,
                                     uint32 taps, int32 weightStep);
 typedef void(VResampleRowS16Proc)(const int16* src, int16* dst, uint32 cols, int32 srcRowStep,
                                   const int16* weights, uint32 taps);
 typedef void(VResampleRow32Proc)(const real32* src, real32* dst, uint32 cols, int32 srcRowStep,
                                  const real32* weights, uint32 taps);
 typedef void(NearestResampleRows16Proc)(const uint16* src, uint16* dst, uint32 rows, uint32 cols,
-                                        int32 srcRowStep, int32 dstRowStep, int32 start,
-                                        int32 step, int32 lower, int32 upper);
+                                        int32 srcRowStep, int32 dstRowStep, int64 start,
+                                        int64 step, int64 lower, int64 upper);
 typedef void(TransposeBlock16Proc)(const uint16* src, uint16* dst, uint32 srcRows,
                                    uint32 srcCols, int32 srcRowStep, int32 dstRowStep);
 typedef void(TransposeBlock32Proc)(const uint32* src, uint32* dst, uint32 srcRows,
@@ -668,15 +669,82 @@ typedef void(ChromaSmoothClamped32Proc)(const real32* guide, const real32* plane
 typedef ChromaSmoothClamped32Proc ChromaSmoothClampedH32Proc;
 typedef ChromaSmoothClamped32Proc ChromaSmoothClampedV32Proc;
 
+// Slots of the later families whose signatures are fixed already.
+typedef void(vx_kernel_row_filter3_32Proc)(const real32* src, real32* dst, int32 count, real32 w0, real32 w1,
+                                       real32 w2);
+typedef void(vx_kernel_column_filter3_32Proc)(const real32* src, real32* dst, uint32 count, int32 step,
+                                          real32 w0, real32 w1, real32 w2);
+typedef void(vx_kernel_mask_margin_16Proc)(const uint16* src, uint16* dst, uint32 rows, uint32 cols,
+                                       int32 srcRowStep, int32 dstRowStep, uint32 margin);
+typedef void(vx_kernel_fill_8Proc)(uint8* dst, uint32 count, int32 value);
+typedef void(vx_kernel_fill_16Proc)(uint16* dst, uint32 count, uint32 value);
+typedef void(vx_kernel_fill_32Proc)(uint32* dst, uint32 count, uint32 value);
+typedef bool(vx_kernel_area_is_uniform_8Proc)(const uint8* data, uint32 value, uint32 rows,
+                                          uint32 cols, int32 rowStep);
+typedef bool(vx_kernel_area_is_uniform_16Proc)(const uint16* data, uint32 value, uint32 rows,
+                                           uint32 cols, int32 rowStep);
+typedef bool(vx_kernel_area_is_uniform_32Proc)(const uint32* data, uint32 value, uint32 rows,
+                                           uint32 cols, int32 rowStep);
+typedef void(vx_kernel_grain_apply_16Proc)(int16* p0, int16* p1, int16* p2, const int16* layer,
+                                       uint32 rows, uint32 cols, real32 strength, real32 slopeA,
+                                       real32 offsetA, real32 slopeB, real32 offsetB,
+                                       int32 imageRowStep, int32 layerRowStep);
+typedef void(vx_kernel_grain_build_apply_16Proc)(
+    const int16* i0, const int16* i1, const int16* i2, const int16* srcA, const int16* srcB,
+    const int16* noise, real32 strength, real32 slopeA, real32 offsetA, real32 slopeB,
+    real32 offsetB, real32 diffScale, real32 noiseAmount, real32 blend, int16* o0, int16* o1,
+    int16* o2, uint32 rows, uint32 cols, int32 imageRowStep, int32 outRowStep,
+    int32 sourceRowStep);
+typedef void(vx_kernel_grain_build_16Proc)(const int16* srcA, const int16* srcB, const int16* noise,
+                                       int16* layer, uint32 rows, uint32 cols, real32 diffScale,
+                                       real32 noiseAmount, real32 blend, int32 sourceRowStep,
+                                       int32 layerRowStep);
+typedef void(vx_kernel_texture_to_ycc_32Proc)(real32* p0, real32* p1, real32* p2, int32 rowStep,
+                                          uint32 rows, int32 cols);
+typedef void(vx_kernel_guided_products_32Proc)(
+    const real32* guide, const real32* x1, const real32* x2, int32 inRowStep,
+    real32* guideSquared, real32* guideX1, real32* guideX2, int32 outRowStep, uint32 rows,
+    int32 cols);
+typedef void(vx_kernel_guided_coefficients_32Proc)(
+    real32* m0, real32* m1, real32* m2, real32* m00, real32* m01, real32* m02, real32 eps0,
+    real32 eps1, real32 eps2, int32 rowStep, uint32 rows, int32 cols);
+typedef void(vx_kernel_guided_apply_32Proc)(
+    const real32* a0, const real32* b0, const real32* a1, const real32* b1, const real32* a2,
+    const real32* b2, real32 low, real32 high, int32 coeffRowStep, const real32* guide,
+    int32 guideRowStep, real32* out0, real32* out1, real32* out2, int32 outRowStep,
+    uint32 rows, uint32 cols);
+typedef void(vx_kernel_texture_from_ycc_32Proc)(
+    const real32* f0, const real32* f1, const real32* f2, int32 filteredRowStep,
+    const real32* u0, const real32* u1, real32 amount, real32 strength, const real32* u2,
+    int32 unfilteredRowStep, const real32* mask, int32 maskRowStep, real32* out0,
+    real32* out1, real32* out2, int32 outRowStep, uint32 rows, int32 cols, bool unclamped);
+typedef void(vx_kernel_watermark_blend_16Proc)(
+    const int16* src0, const int16* src1, const int16* src2, const int16* coverage,
+    int16* dst0, int16* dst1, real32 opacity, int16* dst2, uint32 rows, uint32 cols,
+    int32 srcRowStep, int32 coverageRowStep, int32 dstRowStep);
+typedef void(vx_kernel_watermark_alpha_weight_16Proc)(
+    const int16* alpha, int16* coverage, int32 rows, uint32 cols, int32 alphaRowStep,
+    int32 coverageRowStep, real32 amount);
+typedef void(vx_kernel_watermark_alpha_union_16Proc)(
+    const int16* coverage, int16* alpha, int32 rows, uint32 cols, int32 coverageRowStep,
+    int32 alphaRowStep, real32 amount);
+typedef void(vx_kernel_depth_weighted_median_32Proc)(
+    const real32* depth, int32 depthRowStep, const real32* weight, int32 weightRowStep,
+    real32* out, int32 outRowStep, int32 radius, int32 rows, int32 cols, const real32* table);
+typedef void(vx_kernel_map_table_16Proc)(uint16* data, uint32 rows, uint32 cols, int32 rowStep,
+                                     const uint16* table);
+typedef bool(vx_kernel_correlation_32Proc)(const real32* a, const real32* b, uint32 count,
+                                       real32* out);
+
 // 226, 235, 236: tone map.
-typedef void(vx_kernel_tone_map_upsample_32_proc)(
+typedef void(vx_kernel_tone_map_upsample_32Proc)(
     const real32* guide, const real32* lowGuide, const real32* lowValue, real32* dst, uint32 rows,
     uint32 cols, real32 rowScale, real32 rowOffset, real32 colScale, real32 colOffset,
     real32 rowMin, real32 rowMax, real32 colMin, real32 colMax, int32 guideRowStep,
     int32 lowGuideRowStep, int32 lowValueRowStep, int32 dstRowStep, const real32* weights,
     int32 weightRowStride, int32 weightColStride, int32 phases, real32 minWeight, int32 top,
     int32 left);
-typedef void(vx_kernel_tone_map_32_proc)(
+typedef void(vx_kernel_tone_map_32Proc)(
     real32* r, real32* g, real32* b, uint32 rgbRowStep, const real32* base, uint32 baseRowStep,
     real32 unused0, real32 eps, real32 logFloor, uint32 rows, uint32 cols, const real32* unused1,
     const real32* unused2, const real32* unused3, real32 unused4, real32 kLow, real32 kHigh,
@@ -684,7 +752,7 @@ typedef void(vx_kernel_tone_map_32_proc)(
     real32 aHighOffset, real32 cLowSlope, real32 cLowOffset, real32 cHighSlope,
     real32 cHighOffset, real32 e0, real32 e1, real32 posGain, real32 negGain, real32 highSoft,
     real32 yFloor);
-typedef void(vx_kernel_tone_map_local_32_proc)(
+typedef void(vx_kernel_tone_map_local_32Proc)(
     real32* r, real32* g, real32* b, uint32 rgbRowStep, const real32* base, uint32 baseRowStep,
     real32 unused0, real32 eps, real32 logFloor, const real32* planeA, uint32 planeAStep,
     const real32* planeB, uint32 planeBStep, const real32* planeC, uint32 planeCStep,
@@ -696,55 +764,51 @@ typedef void(vx_kernel_tone_map_local_32_proc)(
     bool monochrome, real32 floor);
 
 // 231 to 234: exposure.
-typedef void(vx_kernel_exposure_32_proc)(real32* r, real32* g, real32* b, uint32 rowStep,
+typedef void(vx_kernel_exposure_32Proc)(real32* r, real32* g, real32* b, uint32 rowStep,
                                          uint32 rows, uint32 cols, real32 gain,
                                          real32 tableScale, real32 shoulder, real32 eps,
                                          const real32* table);
-typedef void(vx_kernel_exposure_curves_32_proc)(
+typedef void(vx_kernel_exposure_curves_32Proc)(
     real32* r, real32* g, real32* b, uint32 rowStep, uint32 rows, uint32 cols, real32 gain,
     real32 tableScale, real32 rolloffScale, real32 shoulder, real32 white, real32 eps,
     const real32* table, const dng_1d_table* lumTable, const dng_1d_table* redTable,
     const dng_1d_table* greenTable, const dng_1d_table* blueTable,
     const dng_1d_table* finalTable);
-typedef void(vx_kernel_exposure_masked_32_proc)(
+typedef void(vx_kernel_exposure_masked_32Proc)(
     real32* r, real32* g, real32* b, uint32 rowStep, const real32* mask, uint32 maskRowStep,
     real32 gain, real32 tableScale, real32 rolloffScale, real32 shoulder, real32 white,
     real32 eps, uint32 rows, uint32 cols, const real32* table, const dng_1d_table* lumTable,
     const dng_1d_table* redTable, const dng_1d_table* greenTable, const dng_1d_table* blueTable,
     const dng_1d_table* finalTable);
-typedef void(vx_kernel_exposure_hdr_32_proc)(
+typedef void(vx_kernel_exposure_hdr_32Proc)(
     real32* r, real32* g, real32* b, uint32 rowStep, const real32* mask, uint32 maskRowStep,
     real32 gain, real32 white, real32 softness, real32 eps, uint32 rows, uint32 cols,
     const dng_1d_table* redTable, const dng_1d_table* greenTable, const dng_1d_table* blueTable,
     const dng_1d_table* lumTable);
 
 // 280 to 283: RGB tone.
-typedef void(vx_kernel_rgb_tone_32_proc)(real32* p0, real32* p1, real32* p2, int32 rows,
+typedef void(vx_kernel_rgb_tone_32Proc)(real32* p0, real32* p1, real32* p2, int32 rows,
                                          uint32 cols, int32 rowStep,
                                          const vx_curve_table_32* table, bool smooth);
-typedef void(vx_kernel_rgb_tone_extended_32_proc)(real32* p0, real32* p1, real32* p2, int32 rows,
+typedef void(vx_kernel_rgb_tone_extended_32Proc)(real32* p0, real32* p1, real32* p2, int32 rows,
                                                   uint32 cols, int32 rowStep,
                                                   const vx_extended_curve_32* curve, bool smooth);
-typedef void(vx_kernel_rgb_tone_blend_32_proc)(
+typedef void(vx_kernel_rgb_tone_blend_32Proc)(
     real32* p0, real32* p1, real32* p2, int32 rows, uint32 cols, int32 rowStep, real32 strength,
     const vx_curve_table_32* pre, const vx_curve_table_32* post, const vx_curve_table_32* tone,
     const vx_curve_table_32* extra0, const vx_curve_table_32* extra1,
     const vx_curve_table_32* extra2);
-typedef void(vx_kernel_rgb_tone_blend_toe_32_proc)(
+typedef void(vx_kernel_rgb_tone_blend_toe_32Proc)(
     real32* p0, real32* p1, real32* p2, int32 rows, uint32 cols, int32 rowStep, real32 strength,
     const vx_toe_curve_32* pre, const vx_mirror_curve_32* tone, const vx_mirror_curve_32* extra0,
     const vx_mirror_curve_32* extra1, const vx_mirror_curve_32* extra2);
 
-// 284 to 287: curve tables and correlation.
-typedef void(vx_kernel_map_table_16_proc)(int16* data, uint32 rows, uint32 cols, int32 rowStep,
-                                          const uint16* table);
-typedef void(vx_kernel_map_table_32_proc)(real32* data, uint32 rows, uint32 cols, int32 rowStep,
+// 285, 286: float curve tables.
+typedef void(vx_kernel_map_table_32Proc)(real32* data, uint32 rows, uint32 cols, int32 rowStep,
                                           const vx_curve_table_32* table);
-typedef void(vx_kernel_map_extended_curve_32_proc)(real32* data, uint32 rows, uint32 cols,
+typedef void(vx_kernel_map_extended_curve_32Proc)(real32* data, uint32 rows, uint32 cols,
                                                    int32 rowStep,
                                                    const vx_extended_curve_32* curve);
-typedef bool(vx_kernel_correlation_32_proc)(const real32* a, const real32* b, uint32 count,
-                                            real32* out);
 
 // --- the table --------------------------------------------------------------------
 
@@ -978,24 +1042,24 @@ struct vx_kernel_suite
     vx_kernel_unspecified_proc* vx_kernel_warp_map_scale;             // 223
     vx_kernel_unspecified_proc* vx_kernel_warp_map_radial_table;      // 224
     vx_kernel_unspecified_proc* vx_kernel_color_range_spread;         // 225
-    vx_kernel_tone_map_upsample_32_proc* vx_kernel_tone_map_upsample_32;// 226
-    vx_kernel_unspecified_proc* vx_kernel_row_filter3_32;             // 227
-    vx_kernel_unspecified_proc* vx_kernel_column_filter3_32;          // 228
+    vx_kernel_tone_map_upsample_32Proc* vx_kernel_tone_map_upsample_32; // 226
+    vx_kernel_row_filter3_32Proc* vx_kernel_row_filter3_32;           // 227
+    vx_kernel_column_filter3_32Proc* vx_kernel_column_filter3_32;     // 228
     vx_kernel_unspecified_proc* vx_kernel_ca_study_accumulate_3;      // 229
     vx_kernel_unspecified_proc* vx_kernel_ca_study_accumulate_4;      // 230
-    vx_kernel_exposure_32_proc* vx_kernel_exposure_32;                // 231
-    vx_kernel_exposure_curves_32_proc* vx_kernel_exposure_curves_32;  // 232
-    vx_kernel_exposure_masked_32_proc* vx_kernel_exposure_masked_32;  // 233
-    vx_kernel_exposure_hdr_32_proc* vx_kernel_exposure_hdr_32;        // 234
-    vx_kernel_tone_map_32_proc* vx_kernel_tone_map_32;                // 235
-    vx_kernel_tone_map_local_32_proc* vx_kernel_tone_map_local_32;    // 236
+    vx_kernel_exposure_32Proc* vx_kernel_exposure_32;                // 231
+    vx_kernel_exposure_curves_32Proc* vx_kernel_exposure_curves_32;  // 232
+    vx_kernel_exposure_masked_32Proc* vx_kernel_exposure_masked_32;  // 233
+    vx_kernel_exposure_hdr_32Proc* vx_kernel_exposure_hdr_32;        // 234
+    vx_kernel_tone_map_32Proc* vx_kernel_tone_map_32;                // 235
+    vx_kernel_tone_map_local_32Proc* vx_kernel_tone_map_local_32;    // 236
     vx_kernel_unspecified_proc* vx_kernel_box_mean_h_16;              // 237
     vx_kernel_unspecified_proc* vx_kernel_box_mean_v_16;              // 238
     vx_kernel_unspecified_proc* vx_kernel_box_sum_h3_32;              // 239
     vx_kernel_unspecified_proc* vx_kernel_box_sum_v3_32;              // 240
     vx_kernel_unspecified_proc* vx_kernel_box_sum_h_32;               // 241
     vx_kernel_unspecified_proc* vx_kernel_box_sum_v_32;               // 242
-    vx_kernel_unspecified_proc* vx_kernel_mask_margin_16;             // 243
+    vx_kernel_mask_margin_16Proc* vx_kernel_mask_margin_16;           // 243
     vx_kernel_unspecified_proc* vx_kernel_mask_overlap_16;            // 244
     vx_kernel_unspecified_proc* vx_kernel_ellipse_mask_8;             // 245
     vx_kernel_unspecified_proc* vx_kernel_ellipse_curve_16;           // 246
@@ -1004,42 +1068,42 @@ struct vx_kernel_suite
     vx_kernel_unspecified_proc* vx_kernel_ellipse_blend_32;           // 249
     vx_kernel_unspecified_proc* vx_kernel_vignette_rect_curve_16;     // 250
     vx_kernel_unspecified_proc* vx_kernel_vignette_rect_curve_32;     // 251
-    vx_kernel_unspecified_proc* vx_kernel_fill_8;                     // 252
-    vx_kernel_unspecified_proc* vx_kernel_fill_16;                    // 253
-    vx_kernel_unspecified_proc* vx_kernel_fill_32;                    // 254
-    vx_kernel_unspecified_proc* vx_kernel_area_is_uniform_8;          // 255
-    vx_kernel_unspecified_proc* vx_kernel_area_is_uniform_16;         // 256
-    vx_kernel_unspecified_proc* vx_kernel_area_is_uniform_32;         // 257
+    vx_kernel_fill_8Proc* vx_kernel_fill_8;                           // 252
+    vx_kernel_fill_16Proc* vx_kernel_fill_16;                         // 253
+    vx_kernel_fill_32Proc* vx_kernel_fill_32;                         // 254
+    vx_kernel_area_is_uniform_8Proc* vx_kernel_area_is_uniform_8;     // 255
+    vx_kernel_area_is_uniform_16Proc* vx_kernel_area_is_uniform_16;   // 256
+    vx_kernel_area_is_uniform_32Proc* vx_kernel_area_is_uniform_32;   // 257
     vx_kernel_unspecified_proc* vx_kernel_map_polynomial_32;          // 258
     vx_kernel_unspecified_proc* vx_kernel_dehaze_add_haze_32;         // 259
     vx_kernel_unspecified_proc* vx_kernel_dehaze_32;                  // 260
     vx_kernel_unspecified_proc* vx_kernel_dehaze_local_32;            // 261
-    vx_kernel_unspecified_proc* vx_kernel_grain_apply_16;             // 262
-    vx_kernel_unspecified_proc* vx_kernel_grain_build_apply_16;       // 263
-    vx_kernel_unspecified_proc* vx_kernel_grain_build_16;             // 264
+    vx_kernel_grain_apply_16Proc* vx_kernel_grain_apply_16;           // 262
+    vx_kernel_grain_build_apply_16Proc* vx_kernel_grain_build_apply_16; // 263
+    vx_kernel_grain_build_16Proc* vx_kernel_grain_build_16;           // 264
     vx_kernel_unspecified_proc* vx_kernel_range_mask_color_32;        // 265
     vx_kernel_unspecified_proc* vx_kernel_range_mask_value_32;        // 266
-    vx_kernel_unspecified_proc* vx_kernel_texture_from_ycc_32;        // 267
-    vx_kernel_unspecified_proc* vx_kernel_texture_to_ycc_32;          // 268
-    vx_kernel_unspecified_proc* vx_kernel_guided_products_32;         // 269
-    vx_kernel_unspecified_proc* vx_kernel_guided_coefficients_32;     // 270
-    vx_kernel_unspecified_proc* vx_kernel_guided_apply_32;            // 271
+    vx_kernel_texture_from_ycc_32Proc* vx_kernel_texture_from_ycc_32; // 267
+    vx_kernel_texture_to_ycc_32Proc* vx_kernel_texture_to_ycc_32;     // 268
+    vx_kernel_guided_products_32Proc* vx_kernel_guided_products_32;   // 269
+    vx_kernel_guided_coefficients_32Proc* vx_kernel_guided_coefficients_32; // 270
+    vx_kernel_guided_apply_32Proc* vx_kernel_guided_apply_32;         // 271
     vx_kernel_unspecified_proc* vx_kernel_local_hue_32;               // 272
-    vx_kernel_unspecified_proc* vx_kernel_watermark_blend_16;         // 273
-    vx_kernel_unspecified_proc* vx_kernel_watermark_alpha_weight_16;  // 274
-    vx_kernel_unspecified_proc* vx_kernel_watermark_alpha_union_16;   // 275
+    vx_kernel_watermark_blend_16Proc* vx_kernel_watermark_blend_16;   // 273
+    vx_kernel_watermark_alpha_weight_16Proc* vx_kernel_watermark_alpha_weight_16; // 274
+    vx_kernel_watermark_alpha_union_16Proc* vx_kernel_watermark_alpha_union_16; // 275
     vx_kernel_unspecified_proc* vx_kernel_read_sony_compressed;       // 276
     vx_kernel_unspecified_proc* vx_kernel_bokeh_splat_32;             // 277
     vx_kernel_unspecified_proc* vx_kernel_bokeh_splat_clipped_32;     // 278
-    vx_kernel_unspecified_proc* vx_kernel_depth_weighted_median_32;   // 279
-    vx_kernel_rgb_tone_32_proc* vx_kernel_rgb_tone_32;                // 280
-    vx_kernel_rgb_tone_extended_32_proc* vx_kernel_rgb_tone_extended_32;// 281
-    vx_kernel_rgb_tone_blend_32_proc* vx_kernel_rgb_tone_blend_32;    // 282
-    vx_kernel_rgb_tone_blend_toe_32_proc* vx_kernel_rgb_tone_blend_toe_32;// 283
-    vx_kernel_map_table_16_proc* vx_kernel_map_table_16;              // 284
-    vx_kernel_map_table_32_proc* vx_kernel_map_table_32;              // 285
-    vx_kernel_map_extended_curve_32_proc* vx_kernel_map_extended_curve_32;// 286
-    vx_kernel_correlation_32_proc* vx_kernel_correlation_32;          // 287
+    vx_kernel_depth_weighted_median_32Proc* vx_kernel_depth_weighted_median_32; // 279
+    vx_kernel_rgb_tone_32Proc* vx_kernel_rgb_tone_32;                // 280
+    vx_kernel_rgb_tone_extended_32Proc* vx_kernel_rgb_tone_extended_32;// 281
+    vx_kernel_rgb_tone_blend_32Proc* vx_kernel_rgb_tone_blend_32;    // 282
+    vx_kernel_rgb_tone_blend_toe_32Proc* vx_kernel_rgb_tone_blend_toe_32;// 283
+    vx_kernel_map_table_16Proc* vx_kernel_map_table_16;               // 284
+    vx_kernel_map_table_32Proc* vx_kernel_map_table_32;              // 285
+    vx_kernel_map_extended_curve_32Proc* vx_kernel_map_extended_curve_32;// 286
+    vx_kernel_correlation_32Proc* vx_kernel_correlation_32;           // 287
 };
 
 /// Number of slots; the table is exactly this many pointers.

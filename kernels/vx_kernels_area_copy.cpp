@@ -8,8 +8,7 @@
 #include "dng/dng_reference.h"
 #include "kernels/vx_kernel_suite.h"
 
-void RefInterleave3Planes8(const uint8* a, const uint8* b, const uint8* c, uint8* out,
-                           uint32 count)
+void RefInterleave3Planes8(const uint8* a, const uint8* b, const uint8* c, uint8* out, uint32 count)
 {
     for (uint32 i = 0; i < count; i++)
     {
@@ -62,7 +61,8 @@ void RefDeinterleave3Planes16(const uint16* in, uint16* a, uint16* b, uint16* c,
     }
 }
 
-namespace {
+namespace
+{
 
 // Each pixel's planes are adjacent on both sides: one block copy per pixel.
 template <typename T>
@@ -95,8 +95,8 @@ inline bool MultipleOf(int32 step, int32 n)
 } // namespace
 
 void CopyArea8Fast(const uint8* sPtr, uint8* dPtr, uint32 rows, uint32 cols, uint32 planes,
-                   int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
-                   int32 dColStep, int32 dPlaneStep)
+                   int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep, int32 dColStep,
+                   int32 dPlaneStep)
 {
     if (sPlaneStep == 1 && dPlaneStep == 1)
     {
@@ -128,8 +128,8 @@ void CopyArea8Fast(const uint8* sPtr, uint8* dPtr, uint32 rows, uint32 cols, uin
         }
         return;
     }
-    if (planes == 3 && cols >= 16 && sColStep == 1 && MultipleOf(sPlaneStep, 16) &&
-        dColStep == 3 && dPlaneStep == 1)
+    if (planes == 3 && cols >= 16 && sColStep == 1 && MultipleOf(sPlaneStep, 16) && dColStep == 3 &&
+        dPlaneStep == 1)
     {
         for (uint32 r = 0; r < rows; r++)
         {
@@ -150,8 +150,8 @@ void CopyArea8Fast(const uint8* sPtr, uint8* dPtr, uint32 rows, uint32 cols, uin
         }
         return;
     }
-    RefCopyArea8(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep,
-                 dColStep, dPlaneStep);
+    RefCopyArea8(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep, dColStep,
+                 dPlaneStep);
 }
 
 void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, uint32 planes,
@@ -189,8 +189,8 @@ void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, 
         }
         return;
     }
-    if (planes == 3 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) &&
-        dColStep == 3 && dPlaneStep == 1)
+    if (planes == 3 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) && dColStep == 3 &&
+        dPlaneStep == 1)
     {
         for (uint32 r = 0; r < rows; r++)
         {
@@ -200,8 +200,8 @@ void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, 
         }
         return;
     }
-    if (cols == 3 && planes >= 8 && sPlaneStep == 1 && MultipleOf(sColStep, 8) &&
-        dPlaneStep == 3 && dColStep == 1)
+    if (cols == 3 && planes >= 8 && sPlaneStep == 1 && MultipleOf(sColStep, 8) && dPlaneStep == 3 &&
+        dColStep == 1)
     {
         for (uint32 r = 0; r < rows; r++)
         {
@@ -211,8 +211,8 @@ void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, 
         }
         return;
     }
-    if (planes == 4 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) &&
-        dColStep == 4 && dPlaneStep == 1)
+    if (planes == 4 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) && dColStep == 4 &&
+        dPlaneStep == 1)
     {
         for (uint32 r = 0; r < rows; r++)
         {
@@ -222,8 +222,8 @@ void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, 
         }
         return;
     }
-    if (cols == 4 && planes >= 8 && sPlaneStep == 1 && MultipleOf(sColStep, 8) &&
-        dPlaneStep == 4 && dColStep == 1)
+    if (cols == 4 && planes >= 8 && sPlaneStep == 1 && MultipleOf(sColStep, 8) && dPlaneStep == 4 &&
+        dColStep == 1)
     {
         for (uint32 r = 0; r < rows; r++)
         {

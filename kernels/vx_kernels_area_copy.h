@@ -26,8 +26,8 @@ void RefDeinterleave3Planes16(const uint16* in, uint16* a, uint16* b, uint16* c,
 /// and interleaved rows. Every other layout goes to the reference copy
 /// unchanged. Source and destination must not overlap. Never throw.
 void CopyArea8Fast(const uint8* sPtr, uint8* dPtr, uint32 rows, uint32 cols, uint32 planes,
-                   int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
-                   int32 dColStep, int32 dPlaneStep);
+                   int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep, int32 dColStep,
+                   int32 dPlaneStep);
 void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, uint32 planes,
                     int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
                     int32 dColStep, int32 dPlaneStep);

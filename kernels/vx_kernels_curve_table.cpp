@@ -73,14 +73,14 @@ real32 EvaluateExtendedCurve(const vx_extended_curve_32& c, real32 x)
     return x;
 }
 
-void vx_kernel_map_table_16(int16* data, uint32 rows, uint32 cols, int32 rowStep,
+void vx_kernel_map_table_16(uint16* data, uint32 rows, uint32 cols, int32 rowStep,
                             const uint16* table)
 {
     for (uint32 row = 0; row < rows; row++)
     {
-        int16* p = data + (ptrdiff_t)row * rowStep;
+        uint16* p = data + (ptrdiff_t)row * rowStep;
         for (uint32 col = 0; col < cols; col++)
-            p[col] = (int16)table[(uint16)p[col]];
+            p[col] = table[p[col]];
     }
 }
 

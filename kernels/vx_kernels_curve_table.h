@@ -46,9 +46,9 @@ inline real32 EvaluateCurveTable(const vx_curve_table_32& table, real32 x)
 /// The extended curve at x (no range test).
 real32 EvaluateExtendedCurve(const vx_extended_curve_32& curve, real32 x);
 
-/// Maps every stored 16-bit sample, read as unsigned bits, through a 65536-entry
-/// table in place.
-void vx_kernel_map_table_16(int16* data, uint32 rows, uint32 cols, int32 rowStep,
+/// Maps every stored 16-bit sample, read as unsigned bits (signed pipe samples
+/// are passed by their bits), through a 65536-entry table in place.
+void vx_kernel_map_table_16(uint16* data, uint32 rows, uint32 cols, int32 rowStep,
                             const uint16* table);
 
 /// Maps float samples in place through a checked table. Throws 100006 at the

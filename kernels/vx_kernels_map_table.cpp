@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // flip = 0 maps unsigned samples, flip = 0x8000 maps the pipe encoding
 // (flipping the top bit turns it into the unsigned index and back).
@@ -18,7 +19,8 @@ template <uint16 kFlip>
 inline void MapRow(const uint16* src, uint16* dst, uint32 count, const uint16* table)
 {
     uint32 i = 0;
-    if (count >= 16 && ((reinterpret_cast<uintptr_t>(src) ^ reinterpret_cast<uintptr_t>(dst)) & 3) == 0)
+    if (count >= 16 &&
+        ((reinterpret_cast<uintptr_t>(src) ^ reinterpret_cast<uintptr_t>(dst)) & 3) == 0)
     {
         if (reinterpret_cast<uintptr_t>(src) & 3)
         {

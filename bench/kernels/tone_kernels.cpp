@@ -212,9 +212,9 @@ void BM_MapTable16(benchmark::State& state)
     std::vector<uint16> table(65536);
     for (uint32 i = 0; i < 65536; i++)
         table[i] = (uint16)(65535 - i);
-    std::vector<int16> data(kPixels);
+    std::vector<uint16> data(kPixels);
     for (uint32 i = 0; i < kPixels; i++)
-        data[i] = (int16)(i * 2654435761u >> 16);
+        data[i] = (uint16)(i * 2654435761u >> 16);
     for (auto _ : state)
     {
         gVXKernelSuite.vx_kernel_map_table_16(data.data(), kRows, kCols, kCols, table.data());

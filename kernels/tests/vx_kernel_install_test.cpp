@@ -13,7 +13,8 @@
 #include "kernels/vx_kernels_area_copy.h"
 #include "kernels/vx_kernels_map_table.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32 kNone = 0;
 constexpr uint32 kAVX = kCPUFeatureAVX;
@@ -112,19 +113,19 @@ TEST_F(InstallKernelSuiteTest, KernelsNotWrittenYetRefuseToRun)
 {
     try
     {
-        gVXKernelSuite.vx_kernel_ca_study_accumulate_4();
+        gVXKernelSuite.vx_kernel_pyramid_merge_16();
         FAIL() << "a stand-in ran";
     }
     catch (const dng_exception& e)
     {
         EXPECT_EQ(e.ErrorCode(), dng_error_not_yet_implemented);
-        EXPECT_NE(std::string(e.what()).find("vx_kernel_ca_study_accumulate_4"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("vx_kernel_pyramid_merge_16"), std::string::npos)
             << e.what();
     }
     // Stand-ins of different slots are different routines, so a stage can
     // still tell a slot's portable kernel by its address.
-    EXPECT_NE(VXKernelSlotAddress(gVXKernelSuiteDefaults, 229),
-              VXKernelSlotAddress(gVXKernelSuiteDefaults, 230));
+    EXPECT_NE(VXKernelSlotAddress(gVXKernelSuiteDefaults, 185),
+              VXKernelSlotAddress(gVXKernelSuiteDefaults, 186));
 }
 
 TEST_F(InstallKernelSuiteTest, EveryLevelRestoresThenInstalls)
@@ -182,18 +183,18 @@ TEST_F(InstallKernelSuiteTest, EveryLevelComputesTheReferenceResults)
     std::memcpy(copySrc.data(), src.data(), src.size() * 2);
 
     std::vector<int16> expectMask = src;
-    RefMultiplyByMask16(expectMask.data(), mask.data(), rows, cols, planes, cols * planes, 1,
-                        cols, 15);
+    RefMultiplyByMask16(expectMask.data(), mask.data(), rows, cols, planes, cols * planes, 1, cols,
+                        15);
     std::vector<uint16> expectCopy(copySrc.size());
-    RefCopyArea16(copySrc.data(), expectCopy.data(), rows, cols, planes, cols * planes, planes,
-                  1, cols, 1, rows * cols);
+    RefCopyArea16(copySrc.data(), expectCopy.data(), rows, cols, planes, cols * planes, planes, 1,
+                  cols, 1, rows * cols);
 
     for (int32 level = 0; level <= 4; level++)
     {
         InstallKernelSuite(true, level);
         std::vector<int16> gotMask = src;
-        gDNGSuite.MultiplyByMask16(gotMask.data(), mask.data(), rows, cols, planes,
-                                   cols * planes, 1, cols, 15);
+        gDNGSuite.MultiplyByMask16(gotMask.data(), mask.data(), rows, cols, planes, cols * planes,
+                                   1, cols, 15);
         EXPECT_EQ(gotMask, expectMask) << level;
         std::vector<uint16> gotCopy(copySrc.size());
         gDNGSuite.CopyArea16(copySrc.data(), gotCopy.data(), rows, cols, planes, cols * planes,

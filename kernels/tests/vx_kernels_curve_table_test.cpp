@@ -29,9 +29,11 @@ TEST(CurveTable16, MapsStoredBitsInPlaceWithinTheArea)
             for (auto& v : data)
                 v = (int16)(rng() & 0xffff);
             const std::vector<int16> orig = data;
-            vx_kernel_map_table_16(&data[start], 3, cols, step, identity.data());
+            vx_kernel_map_table_16(reinterpret_cast<uint16*>(&data[start]), 3, cols, step,
+                                   identity.data());
             EXPECT_EQ(data, orig);
-            vx_kernel_map_table_16(&data[start], 3, cols, step, reverse.data());
+            vx_kernel_map_table_16(reinterpret_cast<uint16*>(&data[start]), 3, cols, step,
+                                   reverse.data());
             for (size_t i = 0; i < data.size(); i++)
             {
                 const bool inside = i >= start && (i - start) % step < cols;
@@ -39,7 +41,7 @@ TEST(CurveTable16, MapsStoredBitsInPlaceWithinTheArea)
                 EXPECT_EQ(data[i], inside ? (int16)~orig[i] : orig[i]) << i;
             }
         }
-    int16 x = 5;
+    uint16 x = 5;
     vx_kernel_map_table_16(&x, 0, 1, 1, reverse.data());
     EXPECT_EQ(x, 5);
 }

@@ -11,7 +11,8 @@
 
 #include "kernels/vx_kernel_suite.h"
 
-namespace {
+namespace
+{
 
 std::vector<uint16> RandomTable(uint32 seed)
 {
@@ -55,7 +56,8 @@ TEST(MapTableKernels, LengthsAndAlignmentsMatchTheOneSampleLoop)
             {
                 const bool inside = i >= off[1] && i < off[1] + n;
                 const uint16 s = inside ? src[i - off[1] + off[0]] : 0;
-                EXPECT_EQ(dst[i], inside ? table[s] : 0xABCD) << n << "/" << off[0] << off[1] << " @" << i;
+                EXPECT_EQ(dst[i], inside ? table[s] : 0xABCD)
+                    << n << "/" << off[0] << off[1] << " @" << i;
                 // Signed: index s + 32768 is the bit pattern with the top
                 // bit flipped; the entry is flipped back.
                 EXPECT_EQ(dstS[i], inside ? (uint16)(table[s ^ 0x8000] ^ 0x8000) : 0xABCD)

@@ -117,9 +117,9 @@ TEST(ToneKernelSlots, CallsThroughTheTable)
         std::vector<uint16> rev(65536);
         for (uint32 i = 0; i < 65536; i++)
             rev[i] = (uint16)(65535 - i);
-        int16 v = 0;
+        uint16 v = 0x8000;
         gVXKernelSuite.vx_kernel_map_table_16(&v, 1, 1, 1, rev.data());
-        EXPECT_EQ(v, -1);
+        EXPECT_EQ(v, 0x7fff);
         const real32 t[3] = {0.0f, 2.0f, 4.0f};
         const vx_curve_table_32 table{t, 1, 1.0f};
         real32 x = 0.5f;
