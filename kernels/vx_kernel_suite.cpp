@@ -11,16 +11,24 @@
 #include "kernels/vx_kernels_bayer.h"
 #include "kernels/vx_kernels_bayer_hot_pixel.h"
 #include "kernels/vx_kernels_camera_rgb.h"
+#include "kernels/vx_kernels_chroma_smooth.h"
 #include "kernels/vx_kernels_convert.h"
+#include "kernels/vx_kernels_curve_table.h"
 #include "kernels/vx_kernels_encoding.h"
+#include "kernels/vx_kernels_exposure.h"
 #include "kernels/vx_kernels_green_balance.h"
+#include "kernels/vx_kernels_hue_sat_map.h"
 #include "kernels/vx_kernels_map_table.h"
 #include "kernels/vx_kernels_matrix.h"
 #include "kernels/vx_kernels_range_smooth.h"
 #include "kernels/vx_kernels_rank_clip.h"
 #include "kernels/vx_kernels_resample.h"
+#include "kernels/vx_kernels_rgb_tone.h"
+#include "kernels/vx_kernels_sharpen.h"
+#include "kernels/vx_kernels_symmetric_blur.h"
 #include "kernels/vx_kernels_three_tap.h"
 #include "kernels/vx_kernels_tone16.h"
+#include "kernels/vx_kernels_tone_map.h"
 #include "kernels/vx_kernels_wavelet.h"
 
 namespace {
@@ -164,9 +172,9 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .YCCToRGBS16 = &RefYCCToRGBS16,
     .ThresholdS16 = &RefThresholdS16,
     .ClipWarningS16 = &RefClipWarningS16,
-    .SymmetricBlurRowsS16 = VX_PENDING(SymmetricBlurRowsS16),
-    .SymmetricBlurColumnsS16 = VX_PENDING(SymmetricBlurColumnsS16),
-    .DetailSharpenS16 = VX_PENDING(DetailSharpenS16),
+    .SymmetricBlurRowsS16 = &RefSymmetricBlurRowsS16,
+    .SymmetricBlurColumnsS16 = &RefSymmetricBlurColumnsS16,
+    .DetailSharpenS16 = &RefDetailSharpenS16,
     .VignetteGain32 = VX_PENDING(VignetteGain32),
     .VignetteLightenS16 = VX_PENDING(VignetteLightenS16),
     .VignetteLighten32 = VX_PENDING(VignetteLighten32),
@@ -187,9 +195,9 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .GrayMix32 = VX_PENDING(GrayMix32),
     .BilateralSplat32 = VX_PENDING(BilateralSplat32),
     .BilateralSlice32 = VX_PENDING(BilateralSlice32),
-    .SymmetricBlurRows32 = VX_PENDING(SymmetricBlurRows32),
-    .SymmetricBlurColumns32 = VX_PENDING(SymmetricBlurColumns32),
-    .SymmetricBlurAxisClamped32 = VX_PENDING(SymmetricBlurAxisClamped32),
+    .SymmetricBlurRows32 = &RefSymmetricBlurRows32,
+    .SymmetricBlurColumns32 = &RefSymmetricBlurColumns32,
+    .SymmetricBlurAxisClamped32 = &RefSymmetricBlurAxisClamped32,
     .CameraToGray3Ch16 = VX_PENDING(CameraToGray3Ch16),
     .CameraToGray4Ch16 = VX_PENDING(CameraToGray4Ch16),
     .GrayHistogramCount16 = VX_PENDING(GrayHistogramCount16),
@@ -215,11 +223,11 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .RGBToLuma32 = VX_PENDING(RGBToLuma32),
     .LocalContrastS16 = VX_PENDING(LocalContrastS16),
     .vx_kernel_local_contrast_16 = VX_PENDING_UNSPECIFIED(vx_kernel_local_contrast_16),
-    .HaloLimitedSharpenS16 = VX_PENDING(HaloLimitedSharpenS16),
-    .PerceptualRangeMaskS16 = VX_PENDING(PerceptualRangeMaskS16),
-    .LinearRangeMaskS16 = VX_PENDING(LinearRangeMaskS16),
-    .HueSatMap32 = VX_PENDING(HueSatMap32),
-    .HueSatValMap32 = VX_PENDING(HueSatValMap32),
+    .HaloLimitedSharpenS16 = &RefHaloLimitedSharpenS16,
+    .PerceptualRangeMaskS16 = &RefPerceptualRangeMaskS16,
+    .LinearRangeMaskS16 = &RefLinearRangeMaskS16,
+    .HueSatMap32 = &RefHueSatMap32,
+    .HueSatValMap32 = &RefHueSatValMap32,
     .HSLTableAdjustLocal32 = VX_PENDING(HSLTableAdjustLocal32),
     .LuminanceTune32 = VX_PENDING(LuminanceTune32),
     .PaintDab32 = VX_PENDING(PaintDab32),
@@ -246,10 +254,10 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .SharpenStepS16 = VX_PENDING(SharpenStepS16),
     .SharpenCombineS16 = VX_PENDING(SharpenCombineS16),
     .OutputSharpenOverlayS16 = VX_PENDING(OutputSharpenOverlayS16),
-    .ChromaSmoothH32 = VX_PENDING(ChromaSmoothH32),
-    .ChromaSmoothV32 = VX_PENDING(ChromaSmoothV32),
-    .ChromaSmoothClampedH32 = VX_PENDING(ChromaSmoothClampedH32),
-    .ChromaSmoothClampedV32 = VX_PENDING(ChromaSmoothClampedV32),
+    .ChromaSmoothH32 = &RefChromaSmoothH32,
+    .ChromaSmoothV32 = &RefChromaSmoothV32,
+    .ChromaSmoothClampedH32 = &RefChromaSmoothClampedH32,
+    .ChromaSmoothClampedV32 = &RefChromaSmoothClampedV32,
     .vx_kernel_smooth_color = VX_PENDING_UNSPECIFIED(vx_kernel_smooth_color),
     .vx_kernel_pyramid_merge_16 = VX_PENDING_UNSPECIFIED(vx_kernel_pyramid_merge_16),
     .vx_kernel_pyramid_merge_32 = VX_PENDING_UNSPECIFIED(vx_kernel_pyramid_merge_32),
@@ -292,17 +300,17 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .vx_kernel_warp_map_scale = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_scale),
     .vx_kernel_warp_map_radial_table = VX_PENDING_UNSPECIFIED(vx_kernel_warp_map_radial_table),
     .vx_kernel_color_range_spread = VX_PENDING_UNSPECIFIED(vx_kernel_color_range_spread),
-    .vx_kernel_tone_map_upsample_32 = VX_PENDING_UNSPECIFIED(vx_kernel_tone_map_upsample_32),
+    .vx_kernel_tone_map_upsample_32 = &::vx_kernel_tone_map_upsample_32,
     .vx_kernel_row_filter3_32 = VX_PENDING(vx_kernel_row_filter3_32),
     .vx_kernel_column_filter3_32 = VX_PENDING(vx_kernel_column_filter3_32),
     .vx_kernel_ca_study_accumulate_3 = VX_PENDING_UNSPECIFIED(vx_kernel_ca_study_accumulate_3),
     .vx_kernel_ca_study_accumulate_4 = VX_PENDING_UNSPECIFIED(vx_kernel_ca_study_accumulate_4),
-    .vx_kernel_exposure_32 = VX_PENDING_UNSPECIFIED(vx_kernel_exposure_32),
-    .vx_kernel_exposure_curves_32 = VX_PENDING_UNSPECIFIED(vx_kernel_exposure_curves_32),
-    .vx_kernel_exposure_masked_32 = VX_PENDING_UNSPECIFIED(vx_kernel_exposure_masked_32),
-    .vx_kernel_exposure_hdr_32 = VX_PENDING_UNSPECIFIED(vx_kernel_exposure_hdr_32),
-    .vx_kernel_tone_map_32 = VX_PENDING_UNSPECIFIED(vx_kernel_tone_map_32),
-    .vx_kernel_tone_map_local_32 = VX_PENDING_UNSPECIFIED(vx_kernel_tone_map_local_32),
+    .vx_kernel_exposure_32 = &::vx_kernel_exposure_32,
+    .vx_kernel_exposure_curves_32 = &::vx_kernel_exposure_curves_32,
+    .vx_kernel_exposure_masked_32 = &::vx_kernel_exposure_masked_32,
+    .vx_kernel_exposure_hdr_32 = &::vx_kernel_exposure_hdr_32,
+    .vx_kernel_tone_map_32 = &::vx_kernel_tone_map_32,
+    .vx_kernel_tone_map_local_32 = &::vx_kernel_tone_map_local_32,
     .vx_kernel_box_mean_h_16 = VX_PENDING_UNSPECIFIED(vx_kernel_box_mean_h_16),
     .vx_kernel_box_mean_v_16 = VX_PENDING_UNSPECIFIED(vx_kernel_box_mean_v_16),
     .vx_kernel_box_sum_h3_32 = VX_PENDING_UNSPECIFIED(vx_kernel_box_sum_h3_32),
@@ -346,14 +354,14 @@ constinit vx_kernel_suite gVXKernelSuite = {
     .vx_kernel_bokeh_splat_32 = VX_PENDING_UNSPECIFIED(vx_kernel_bokeh_splat_32),
     .vx_kernel_bokeh_splat_clipped_32 = VX_PENDING_UNSPECIFIED(vx_kernel_bokeh_splat_clipped_32),
     .vx_kernel_depth_weighted_median_32 = VX_PENDING(vx_kernel_depth_weighted_median_32),
-    .vx_kernel_rgb_tone_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_32),
-    .vx_kernel_rgb_tone_extended_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_extended_32),
-    .vx_kernel_rgb_tone_blend_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_blend_32),
-    .vx_kernel_rgb_tone_blend_toe_32 = VX_PENDING_UNSPECIFIED(vx_kernel_rgb_tone_blend_toe_32),
-    .vx_kernel_map_table_16 = VX_PENDING(vx_kernel_map_table_16),
-    .vx_kernel_map_table_32 = VX_PENDING_UNSPECIFIED(vx_kernel_map_table_32),
-    .vx_kernel_map_extended_curve_32 = VX_PENDING_UNSPECIFIED(vx_kernel_map_extended_curve_32),
-    .vx_kernel_correlation_32 = VX_PENDING(vx_kernel_correlation_32),
+    .vx_kernel_rgb_tone_32 = &::vx_kernel_rgb_tone_32,
+    .vx_kernel_rgb_tone_extended_32 = &::vx_kernel_rgb_tone_extended_32,
+    .vx_kernel_rgb_tone_blend_32 = &::vx_kernel_rgb_tone_blend_32,
+    .vx_kernel_rgb_tone_blend_toe_32 = &::vx_kernel_rgb_tone_blend_toe_32,
+    .vx_kernel_map_table_16 = &::vx_kernel_map_table_16,
+    .vx_kernel_map_table_32 = &::vx_kernel_map_table_32,
+    .vx_kernel_map_extended_curve_32 = &::vx_kernel_map_extended_curve_32,
+    .vx_kernel_correlation_32 = &::vx_kernel_correlation_32,
 };
 
 vx_kernel_suite gVXKernelSuiteDefaults = gVXKernelSuite;

@@ -18,6 +18,14 @@ class dng_matrix;
 /// defined with that kernel's family.
 struct vx_halo_sharpen_params;
 
+/// Curve objects of the curve table and RGB tone kernels (slots 280 to 286),
+/// defined with those families.
+struct vx_curve_table_32;
+struct vx_extended_curve_32;
+struct vx_toe_curve_32;
+struct vx_mirror_curve_32;
+class dng_1d_table;
+
 /// Stand-in type of the slots whose kernels and signatures come with a later
 /// family (148, 174, 175, 184 to 287). A slot's type changes to its kernel's
 /// signature when the kernel is written.
@@ -728,6 +736,80 @@ typedef void(vx_kernel_map_table_16Proc)(uint16* data, uint32 rows, uint32 cols,
 typedef bool(vx_kernel_correlation_32Proc)(const real32* a, const real32* b, uint32 count,
                                        real32* out);
 
+// 226, 235, 236: tone map.
+typedef void(vx_kernel_tone_map_upsample_32Proc)(
+    const real32* guide, const real32* lowGuide, const real32* lowValue, real32* dst, uint32 rows,
+    uint32 cols, real32 rowScale, real32 rowOffset, real32 colScale, real32 colOffset,
+    real32 rowMin, real32 rowMax, real32 colMin, real32 colMax, int32 guideRowStep,
+    int32 lowGuideRowStep, int32 lowValueRowStep, int32 dstRowStep, const real32* weights,
+    int32 weightRowStride, int32 weightColStride, int32 phases, real32 minWeight, int32 top,
+    int32 left);
+typedef void(vx_kernel_tone_map_32Proc)(
+    real32* r, real32* g, real32* b, uint32 rgbRowStep, const real32* base, uint32 baseRowStep,
+    real32 unused0, real32 eps, real32 logFloor, uint32 rows, uint32 cols, const real32* unused1,
+    const real32* unused2, const real32* unused3, real32 unused4, real32 kLow, real32 kHigh,
+    real32 detail, real32 knee, real32 m, real32 aLowSlope, real32 aLowOffset, real32 aHighSlope,
+    real32 aHighOffset, real32 cLowSlope, real32 cLowOffset, real32 cHighSlope,
+    real32 cHighOffset, real32 e0, real32 e1, real32 posGain, real32 negGain, real32 highSoft,
+    real32 yFloor);
+typedef void(vx_kernel_tone_map_local_32Proc)(
+    real32* r, real32* g, real32* b, uint32 rgbRowStep, const real32* base, uint32 baseRowStep,
+    real32 unused0, real32 eps, real32 logFloor, const real32* planeA, uint32 planeAStep,
+    const real32* planeB, uint32 planeBStep, const real32* planeC, uint32 planeCStep,
+    uint32 rows, uint32 cols, const real32* unused1, const real32* unused2,
+    const real32* unused3, real32 unused4, real32 amountA, real32 amountB, real32 amountC,
+    real32 knee, real32 spread, real32 aLowSlope, real32 aLowOffset, real32 aHighSlope,
+    real32 aHighOffset, real32 cLowSlope, real32 cLowOffset, real32 cHighSlope,
+    real32 cHighOffset, real32 detailSlope, real32 detailOffset, real32 highSoft,
+    bool monochrome, real32 floor);
+
+// 231 to 234: exposure.
+typedef void(vx_kernel_exposure_32Proc)(real32* r, real32* g, real32* b, uint32 rowStep,
+                                         uint32 rows, uint32 cols, real32 gain,
+                                         real32 tableScale, real32 shoulder, real32 eps,
+                                         const real32* table);
+typedef void(vx_kernel_exposure_curves_32Proc)(
+    real32* r, real32* g, real32* b, uint32 rowStep, uint32 rows, uint32 cols, real32 gain,
+    real32 tableScale, real32 rolloffScale, real32 shoulder, real32 white, real32 eps,
+    const real32* table, const dng_1d_table* lumTable, const dng_1d_table* redTable,
+    const dng_1d_table* greenTable, const dng_1d_table* blueTable,
+    const dng_1d_table* finalTable);
+typedef void(vx_kernel_exposure_masked_32Proc)(
+    real32* r, real32* g, real32* b, uint32 rowStep, const real32* mask, uint32 maskRowStep,
+    real32 gain, real32 tableScale, real32 rolloffScale, real32 shoulder, real32 white,
+    real32 eps, uint32 rows, uint32 cols, const real32* table, const dng_1d_table* lumTable,
+    const dng_1d_table* redTable, const dng_1d_table* greenTable, const dng_1d_table* blueTable,
+    const dng_1d_table* finalTable);
+typedef void(vx_kernel_exposure_hdr_32Proc)(
+    real32* r, real32* g, real32* b, uint32 rowStep, const real32* mask, uint32 maskRowStep,
+    real32 gain, real32 white, real32 softness, real32 eps, uint32 rows, uint32 cols,
+    const dng_1d_table* redTable, const dng_1d_table* greenTable, const dng_1d_table* blueTable,
+    const dng_1d_table* lumTable);
+
+// 280 to 283: RGB tone.
+typedef void(vx_kernel_rgb_tone_32Proc)(real32* p0, real32* p1, real32* p2, int32 rows,
+                                         uint32 cols, int32 rowStep,
+                                         const vx_curve_table_32* table, bool smooth);
+typedef void(vx_kernel_rgb_tone_extended_32Proc)(real32* p0, real32* p1, real32* p2, int32 rows,
+                                                  uint32 cols, int32 rowStep,
+                                                  const vx_extended_curve_32* curve, bool smooth);
+typedef void(vx_kernel_rgb_tone_blend_32Proc)(
+    real32* p0, real32* p1, real32* p2, int32 rows, uint32 cols, int32 rowStep, real32 strength,
+    const vx_curve_table_32* pre, const vx_curve_table_32* post, const vx_curve_table_32* tone,
+    const vx_curve_table_32* extra0, const vx_curve_table_32* extra1,
+    const vx_curve_table_32* extra2);
+typedef void(vx_kernel_rgb_tone_blend_toe_32Proc)(
+    real32* p0, real32* p1, real32* p2, int32 rows, uint32 cols, int32 rowStep, real32 strength,
+    const vx_toe_curve_32* pre, const vx_mirror_curve_32* tone, const vx_mirror_curve_32* extra0,
+    const vx_mirror_curve_32* extra1, const vx_mirror_curve_32* extra2);
+
+// 285, 286: float curve tables.
+typedef void(vx_kernel_map_table_32Proc)(real32* data, uint32 rows, uint32 cols, int32 rowStep,
+                                          const vx_curve_table_32* table);
+typedef void(vx_kernel_map_extended_curve_32Proc)(real32* data, uint32 rows, uint32 cols,
+                                                   int32 rowStep,
+                                                   const vx_extended_curve_32* curve);
+
 // --- the table --------------------------------------------------------------------
 
 /// All 288 kernels in slot order. Plain data, so that start-up can copy it
@@ -960,17 +1042,17 @@ struct vx_kernel_suite
     vx_kernel_unspecified_proc* vx_kernel_warp_map_scale;             // 223
     vx_kernel_unspecified_proc* vx_kernel_warp_map_radial_table;      // 224
     vx_kernel_unspecified_proc* vx_kernel_color_range_spread;         // 225
-    vx_kernel_unspecified_proc* vx_kernel_tone_map_upsample_32;       // 226
+    vx_kernel_tone_map_upsample_32Proc* vx_kernel_tone_map_upsample_32; // 226
     vx_kernel_row_filter3_32Proc* vx_kernel_row_filter3_32;           // 227
     vx_kernel_column_filter3_32Proc* vx_kernel_column_filter3_32;     // 228
     vx_kernel_unspecified_proc* vx_kernel_ca_study_accumulate_3;      // 229
     vx_kernel_unspecified_proc* vx_kernel_ca_study_accumulate_4;      // 230
-    vx_kernel_unspecified_proc* vx_kernel_exposure_32;                // 231
-    vx_kernel_unspecified_proc* vx_kernel_exposure_curves_32;         // 232
-    vx_kernel_unspecified_proc* vx_kernel_exposure_masked_32;         // 233
-    vx_kernel_unspecified_proc* vx_kernel_exposure_hdr_32;            // 234
-    vx_kernel_unspecified_proc* vx_kernel_tone_map_32;                // 235
-    vx_kernel_unspecified_proc* vx_kernel_tone_map_local_32;          // 236
+    vx_kernel_exposure_32Proc* vx_kernel_exposure_32;                // 231
+    vx_kernel_exposure_curves_32Proc* vx_kernel_exposure_curves_32;  // 232
+    vx_kernel_exposure_masked_32Proc* vx_kernel_exposure_masked_32;  // 233
+    vx_kernel_exposure_hdr_32Proc* vx_kernel_exposure_hdr_32;        // 234
+    vx_kernel_tone_map_32Proc* vx_kernel_tone_map_32;                // 235
+    vx_kernel_tone_map_local_32Proc* vx_kernel_tone_map_local_32;    // 236
     vx_kernel_unspecified_proc* vx_kernel_box_mean_h_16;              // 237
     vx_kernel_unspecified_proc* vx_kernel_box_mean_v_16;              // 238
     vx_kernel_unspecified_proc* vx_kernel_box_sum_h3_32;              // 239
@@ -1014,13 +1096,13 @@ struct vx_kernel_suite
     vx_kernel_unspecified_proc* vx_kernel_bokeh_splat_32;             // 277
     vx_kernel_unspecified_proc* vx_kernel_bokeh_splat_clipped_32;     // 278
     vx_kernel_depth_weighted_median_32Proc* vx_kernel_depth_weighted_median_32; // 279
-    vx_kernel_unspecified_proc* vx_kernel_rgb_tone_32;                // 280
-    vx_kernel_unspecified_proc* vx_kernel_rgb_tone_extended_32;       // 281
-    vx_kernel_unspecified_proc* vx_kernel_rgb_tone_blend_32;          // 282
-    vx_kernel_unspecified_proc* vx_kernel_rgb_tone_blend_toe_32;      // 283
+    vx_kernel_rgb_tone_32Proc* vx_kernel_rgb_tone_32;                // 280
+    vx_kernel_rgb_tone_extended_32Proc* vx_kernel_rgb_tone_extended_32;// 281
+    vx_kernel_rgb_tone_blend_32Proc* vx_kernel_rgb_tone_blend_32;    // 282
+    vx_kernel_rgb_tone_blend_toe_32Proc* vx_kernel_rgb_tone_blend_toe_32;// 283
     vx_kernel_map_table_16Proc* vx_kernel_map_table_16;               // 284
-    vx_kernel_unspecified_proc* vx_kernel_map_table_32;               // 285
-    vx_kernel_unspecified_proc* vx_kernel_map_extended_curve_32;      // 286
+    vx_kernel_map_table_32Proc* vx_kernel_map_table_32;              // 285
+    vx_kernel_map_extended_curve_32Proc* vx_kernel_map_extended_curve_32;// 286
     vx_kernel_correlation_32Proc* vx_kernel_correlation_32;           // 287
 };
 

@@ -113,19 +113,19 @@ TEST_F(InstallKernelSuiteTest, KernelsNotWrittenYetRefuseToRun)
 {
     try
     {
-        gVXKernelSuite.vx_kernel_correlation_32(nullptr, nullptr, 0, nullptr);
+        gVXKernelSuite.vx_kernel_pyramid_merge_16();
         FAIL() << "a stand-in ran";
     }
     catch (const dng_exception& e)
     {
         EXPECT_EQ(e.ErrorCode(), dng_error_not_yet_implemented);
-        EXPECT_NE(std::string(e.what()).find("vx_kernel_correlation_32"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("vx_kernel_pyramid_merge_16"), std::string::npos)
             << e.what();
     }
     // Stand-ins of different slots are different routines, so a stage can
     // still tell a slot's portable kernel by its address.
-    EXPECT_NE(VXKernelSlotAddress(gVXKernelSuiteDefaults, 286),
-              VXKernelSlotAddress(gVXKernelSuiteDefaults, 287));
+    EXPECT_NE(VXKernelSlotAddress(gVXKernelSuiteDefaults, 185),
+              VXKernelSlotAddress(gVXKernelSuiteDefaults, 186));
 }
 
 TEST_F(InstallKernelSuiteTest, EveryLevelRestoresThenInstalls)
