@@ -42,6 +42,7 @@
 #include "dng/dng_update_meta.h"
 #include "dng/dng_xmp.h"
 #include "xmp/toolkit/public/include/XMP_Const.h"
+#include "platform/vv_format_identifiers.h"
 
 namespace
 {
@@ -53,7 +54,14 @@ Bytes LoadFixture(const std::string& name)
     const char* root = std::getenv("VV_SOURCE_DIR");
     std::ifstream f(std::string(root ? root : ".") + "/dng/tests/data/update/" + name, std::ios::binary);
     EXPECT_TRUE(f.good()) << name;
-    return Bytes(std::istreambuf_iterator<char>(f), {});
+    Bytes bytes(std::istreambuf_iterator<char>(f), {});
+    // The fixtures' image resources carry a placeholder type; stamp the
+    // signature this build uses over it (tools/make_update_fixtures.py).
+    static const uint8 kPlaceholder[4] = {'@', 'I', 'R', '@'};
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(bytes.data() + i, kPlaceholder, 4) == 0)
+            std::memcpy(bytes.data() + i, VV_IMAGE_RESOURCE_SIGNATURE, 4);
+    return bytes;
 }
 
 void ExpectCode(const std::function<void()>& call, dng_error_code code)
@@ -212,7 +220,9 @@ std::string DiffSummary(const Bytes& a, const Bytes& b)
 
 uint64 FindResourceDigest(const Bytes& file)
 {
-    static const uint8 kHeader[] = {'8', 'B', 'I', 'M', 0x04, 0x25, 0, 0, 0, 0, 0, 16};
+    static const uint8 kHeader[] = {(uint8)VV_IMAGE_RESOURCE_SIGNATURE[0], (uint8)VV_IMAGE_RESOURCE_SIGNATURE[1],
+                                    (uint8)VV_IMAGE_RESOURCE_SIGNATURE[2], (uint8)VV_IMAGE_RESOURCE_SIGNATURE[3],
+                                    0x04, 0x25, 0, 0, 0, 0, 0, 16};
     for (size_t i = 0; i + sizeof kHeader + 16 <= file.size(); ++i)
         if (std::memcmp(file.data() + i, kHeader, sizeof kHeader) == 0)
             return i + sizeof kHeader;

@@ -33,7 +33,7 @@ std::string Prop(const dng_xmp_sdk& sdk, const char* ns, const char* path)
 
 std::string Packet(const std::string& body)
 {
-    return "<x:xmpmeta xmlns:x=\"ovexa:ns:meta/\"><rdf:RDF xmlns:rdf=\"" kXMP_NS_RDF "\">"
+    return "<x:xmpmeta xmlns:x=\"" kXMP_NS_Meta "\"><rdf:RDF xmlns:rdf=\"" kXMP_NS_RDF "\">"
            "<rdf:Description rdf:about=\"\" xmlns:xmp=\"" kXMP_NS_XMP "\" xmlns:dc=\"" kXMP_NS_DC "\">" +
            body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
