@@ -4,11 +4,10 @@
 // differs from the default (lengths too, where a length could be assumed).
 //
 // Build and test with it in a second build folder:
-//   cmake -S . -B build-identifiers -G Ninja -DCMAKE_BUILD_TYPE=Release \
+//   cmake -S . -B build-identifiers -G Ninja -DCMAKE_BUILD_TYPE=Release
 //         -DVV_FORMAT_IDENTIFIERS_HEADER=cmake/format_identifiers_replacement_sample.h
 //   cmake --build build-identifiers
 //   ctest --test-dir build-identifiers -LE benchmark
-// (scripts/test-identifiers does the same.)
 //
 // A replacement defines every macro of the default block; the derived values
 // at the end of vv_format_identifiers.h follow from these.

@@ -714,8 +714,19 @@ TEST_F(UpdateTest, ExifToolReadsTheUpdatedFile)
             EXPECT_EQ(iptc, "");
         else
             EXPECT_NE(iptc, "");
-        // The file as a whole is sound: ExifTool reports no error or warning.
-        EXPECT_EQ(RunExifTool("-Error -Warning", path), "");
+        // The file as a whole is sound: ExifTool reports no error or warning,
+        // but for image resources whose signature (this build's format
+        // identifier) is not the one it knows.
+        std::string report = RunExifTool("-Error -Warning", path);
+        const std::string signature = std::string("\"") + VV_IMAGE_RESOURCE_SIGNATURE + "\"";
+        for (size_t at = report.find(signature); at != std::string::npos; at = report.find(signature))
+        {
+            const size_t begin = report.rfind('\n', at);
+            const size_t end = report.find('\n', at);
+            report.erase(begin == std::string::npos ? 0 : begin + 1,
+                         end == std::string::npos ? std::string::npos : end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+        }
+        EXPECT_EQ(report, "");
         unlink(path);
     }
 }
