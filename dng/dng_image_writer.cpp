@@ -41,6 +41,7 @@
 #include "dng/dng_tag_types.h"
 #include "dng/dng_tag_writer.h"
 #include "dng/dng_xmp.h"
+#include "platform/vv_format_identifiers.h"
 
 namespace
 {
@@ -1037,7 +1038,7 @@ uint32 ColorChannelsForPhotometric(uint32 photometric)
 
 void PutImageResource(dng_stream& stream, uint16 id, const void* data, uint32 length)
 {
-    stream.Put("TSRY", 4);
+    stream.Put(VV_IMAGE_RESOURCE_SIGNATURE, 4);
     stream.Put_uint16(id);
     stream.Put_uint16(0);
     stream.Put_uint32(length);

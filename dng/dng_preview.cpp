@@ -14,6 +14,7 @@
 #include "dng/dng_safe_arithmetic.h"
 #include "dng/dng_stream.h"
 #include "dng/dng_tag_types.h"
+#include "platform/vv_format_identifiers.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ constexpr uint32 kFloatStoredBits = 16;
 constexpr uint32 kFloatWhiteLevel = 32768;
 
 // Image-resource thumbnail layout.
-constexpr uint32 kResourceSignature = 0x3842494D;
+constexpr uint32 kResourceSignature = VV_IMAGE_RESOURCE_SIGNATURE_U32;
 constexpr uint16 kThumbnailResourceID = 1036;
 constexpr uint32 kThumbnailHeaderBytes = 28;
 constexpr uint16 kThumbnailBitsPerPixel = 24;

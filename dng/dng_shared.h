@@ -16,6 +16,7 @@
 #include "dng/dng_rational.h"
 #include "dng/dng_string.h"
 #include "dng/dng_types.h"
+#include "platform/vv_format_identifiers.h"
 
 class dng_exif;
 class dng_host;
@@ -23,7 +24,7 @@ class dng_stream;
 
 /// The calibration signature this system writes for calibrations made by the
 /// maker of the camera itself; compared wherever calibration signatures are.
-inline constexpr const char* kDNGMakerCalibrationSignature = "dev.velvane.maker-calibration";
+inline constexpr const char* kDNGMakerCalibrationSignature = VV_DNG_MAKER_CALIBRATION_SIGNATURE;
 
 /// The image-sequence record of tag 52548.
 struct dng_image_sequence_info

@@ -36,6 +36,7 @@
 #include "dng/dng_string.h"
 #include "dng/dng_tag_types.h"
 #include "dng/dng_xmp.h"
+#include "platform/vv_format_identifiers.h"
 
 namespace
 {
@@ -57,7 +58,7 @@ enum : uint32
     kTagBigTableGroupIndex = 52556
 };
 
-constexpr uint32 kImageResourceSignature = 0x3842494D;
+constexpr uint32 kImageResourceSignature = VV_IMAGE_RESOURCE_SIGNATURE_U32;
 constexpr uint32 kIPTCDigestResourceID = 1061;
 constexpr uint64 kClassicLimit = 0xFFFFFFFFu;
 

@@ -121,9 +121,15 @@ constexpr const char* kNewPath = "new path";
 
 constexpr uint32 kJPEGSegmentLimit = 65504;
 
-bool StopAtFirstParseError(void*, XMP_ErrorSeverity, XMP_Int32, XMP_StringPtr)
+// Recoverable reports of the RDF layer (a node that is not valid RDF, a bad
+// attribute, an unknown construct) name parts of a packet that the toolkit
+// skips: the packet is read with every other property, as other programs
+// read it. Text that is not well-formed XML cannot be read past the fault,
+// which would leave a truncated object; that is refused, and the caller
+// reports the packet as bad format.
+bool SkipRecoverableParseErrors(void*, XMP_ErrorSeverity severity, XMP_Int32 id, XMP_StringPtr)
 {
-    return false;
+    return severity == kXMPErrSev_Recoverable && id != kXMPErr_BadXML;
 }
 
 } // namespace
@@ -258,9 +264,8 @@ void dng_xmp_sdk::Parse(dng_host& host, const char* buffer, uint32 count)
             // which an outside buffer need not contain.
             if (count == kXMP_UseNullTermination)
                 ThrowBadFormat();
-            // The toolkit skips what it cannot read unless its client
-            // objects; malformed XMP is bad format here, so object at once.
-            fPrivate->fMeta->SetErrorCallback(&StopAtFirstParseError, nullptr, 0);
+            // Skippable nodes stay skipped; malformed XML is bad format.
+            fPrivate->fMeta->SetErrorCallback(&SkipRecoverableParseErrors, nullptr, 0);
             fPrivate->fMeta->ParseFromBuffer(buffer, count, 0);
             fPrivate->fMeta->SetErrorCallback(nullptr);
         }

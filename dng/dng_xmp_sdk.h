@@ -18,8 +18,9 @@ class dng_string_list;
 class dng_xmp_sdk_holder;
 
 // Namespaces the engine registers on top of the toolkit's own. The engine's
-// schemas and those whose only published form sits on a vendor's host live on
-// our own namespace host.
+// own schemas and the maker's (photo library, image editor, its gain map,
+// the DNG specification) live on our namespace host; schemas published by
+// others keep the URIs their publishers gave them.
 #define XMP_NS_VXX kXMP_NS_Host "brisel-settings-experimental/1.0/"
 #define XMP_NS_VXSS kXMP_NS_Host "velvane-saved-settings/1.0/"
 #define XMP_NS_VXD kXMP_NS_Host "velvane-defaults/1.0/"
@@ -29,12 +30,17 @@ class dng_xmp_sdk_holder;
 #define XMP_NS_STCAMERA kXMP_NS_Host "tessary/1.0/camera-profile"
 #define XMP_NS_DNG kXMP_NS_Host "dng/1.0/"
 #define XMP_NS_PANORAMA kXMP_NS_Host "tessary/1.0/panorama-profile"
-#define XMP_NS_GPANO kXMP_NS_Host "photos/1.0/panorama/"
-#define XMP_NS_MWG_RS kXMP_NS_Host "regions/1.0/"
+/// The published photo-sphere panorama schema.
+#define XMP_NS_GPANO "http://ns.google.com/photos/1.0/panorama/"
+/// The published image-regions schema.
+#define XMP_NS_MWG_RS "http://www.metadataworkinggroup.com/schemas/regions/"
 #define XMP_NS_HDRGM kXMP_NS_Host "hdr-gain-map/1.0/"
-#define XMP_NS_HDRGAINMAP kXMP_NS_Host "hdr-gain-map-alt/1.0/"
-#define XMP_NS_APDI kXMP_NS_Host "pixel-data-info/1.0/"
+/// The published HDR gain-map schema of another maker.
+#define XMP_NS_HDRGAINMAP "http://ns.apple.com/HDRGainMap/1.0/"
+/// The published pixel-data-information schema of that maker.
+#define XMP_NS_APDI "http://ns.apple.com/pixeldatainfo/1.0/"
 #define XMP_NS_HDR_METADATA kXMP_NS_Host "hdr-metadata/1.0/"
+/// DCMI metadata terms.
 #define XMP_NS_DCTERMS "http://purl.org/dc/terms/"
 
 /// One extra namespace for dng_xmp_sdk::InitializeSDK: URI and suggested

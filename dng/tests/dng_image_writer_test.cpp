@@ -38,6 +38,7 @@
 #include "dng/dng_tag_writer.h"
 #include "dng/dng_xmp.h"
 #include "dng/tests/dng_expect_error.h"
+#include "platform/vv_format_identifiers.h"
 
 namespace
 {
@@ -1483,7 +1484,7 @@ TEST_F(PrepareMetadataTest, TIFFEmbedsThePreparedCopyOnly)
     ASSERT_TRUE(FindTag(bytes, 34377, resources));
     const std::string block((const char*)&bytes[resources.valueOffset], resources.count);
     // The rights flag travels as resource 1034 (0x040A).
-    EXPECT_EQ(block.substr(0, 12), std::string("TSRY\x04\x0A\0\0\0\0\0\x01", 12));
+    EXPECT_EQ(block.substr(0, 12), std::string(VV_IMAGE_RESOURCE_SIGNATURE "\x04\x0A\0\0\0\0\0\x01", 12));
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "dng/dng_simple_image.h"
 #include "dng/dng_tag_types.h"
 #include "dng/tests/dng_expect_error.h"
+#include "platform/vv_format_identifiers.h"
 
 namespace
 {
@@ -610,7 +611,8 @@ TEST_F(PreviewTest, JPEGThumbnailResource)
     stream.SetSwapBytes(true); // big-endian, as image resources are
     preview.SpoolThumbnailResource(stream);
     const Bytes expected = {
-        0x38, 0x42, 0x49, 0x4D, // signature
+        (uint8)VV_IMAGE_RESOURCE_SIGNATURE[0], (uint8)VV_IMAGE_RESOURCE_SIGNATURE[1], // signature
+        (uint8)VV_IMAGE_RESOURCE_SIGNATURE[2], (uint8)VV_IMAGE_RESOURCE_SIGNATURE[3],
         0x04, 0x0C,             // resource 1036
         0x00, 0x00,             // name
         0x00, 0x00, 0x00, 33,   // data size: 5 + 28

@@ -764,7 +764,7 @@ Bytes MinimalICC()
 }
 
 const char kXMPPacket[] =
-    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"" VV_XMP_PACKET_ID "\"?>"
     "<x:xmpmeta xmlns:x=\"" kXMP_NS_Meta "\"><rdf:RDF "
     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>image/tiff</dc:format>"

@@ -44,6 +44,7 @@
 #include "dng/dng_update_meta.h"
 #include "dng/dng_xmp.h"
 #include "xmp/toolkit/public/include/XMP_Const.h"
+#include "platform/vv_format_identifiers.h"
 
 namespace
 {
@@ -55,7 +56,14 @@ Bytes LoadFixture(const std::string& name)
     const char* root = std::getenv("VV_SOURCE_DIR");
     std::ifstream f(std::string(root ? root : ".") + "/dng/tests/data/update/" + name, std::ios::binary);
     EXPECT_TRUE(f.good()) << name;
-    return Bytes(std::istreambuf_iterator<char>(f), {});
+    Bytes bytes(std::istreambuf_iterator<char>(f), {});
+    // The fixtures' image resources carry a placeholder type; stamp the
+    // signature this build uses over it (tools/make_update_fixtures.py).
+    static const uint8 kPlaceholder[4] = {'@', 'I', 'R', '@'};
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(bytes.data() + i, kPlaceholder, 4) == 0)
+            std::memcpy(bytes.data() + i, VV_IMAGE_RESOURCE_SIGNATURE, 4);
+    return bytes;
 }
 
 void ExpectCode(const std::function<void()>& call, dng_error_code code)
@@ -214,7 +222,9 @@ std::string DiffSummary(const Bytes& a, const Bytes& b)
 
 uint64 FindResourceDigest(const Bytes& file)
 {
-    static const uint8 kHeader[] = {'8', 'B', 'I', 'M', 0x04, 0x25, 0, 0, 0, 0, 0, 16};
+    static const uint8 kHeader[] = {(uint8)VV_IMAGE_RESOURCE_SIGNATURE[0], (uint8)VV_IMAGE_RESOURCE_SIGNATURE[1],
+                                    (uint8)VV_IMAGE_RESOURCE_SIGNATURE[2], (uint8)VV_IMAGE_RESOURCE_SIGNATURE[3],
+                                    0x04, 0x25, 0, 0, 0, 0, 0, 16};
     for (size_t i = 0; i + sizeof kHeader + 16 <= file.size(); ++i)
         if (std::memcmp(file.data() + i, kHeader, sizeof kHeader) == 0)
             return i + sizeof kHeader;
@@ -750,8 +760,19 @@ TEST_F(UpdateTest, ExifToolReadsTheUpdatedFile)
             EXPECT_EQ(iptc, "");
         else
             EXPECT_NE(iptc, "");
-        // The file as a whole is sound: ExifTool reports no error or warning.
-        EXPECT_EQ(RunExifTool("-Error -Warning", path), "");
+        // The file as a whole is sound: ExifTool reports no error or warning,
+        // but for image resources whose signature (this build's format
+        // identifier) is not the one it knows.
+        std::string report = RunExifTool("-Error -Warning", path);
+        const std::string signature = std::string("\"") + VV_IMAGE_RESOURCE_SIGNATURE + "\"";
+        for (size_t at = report.find(signature); at != std::string::npos; at = report.find(signature))
+        {
+            const size_t begin = report.rfind('\n', at);
+            const size_t end = report.find('\n', at);
+            report.erase(begin == std::string::npos ? 0 : begin + 1,
+                         end == std::string::npos ? std::string::npos : end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+        }
+        EXPECT_EQ(report, "");
         unlink(path);
     }
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -33,7 +38,7 @@ std::string Prop(const dng_xmp_sdk& sdk, const char* ns, const char* path)
 
 std::string Packet(const std::string& body)
 {
-    return "<x:xmpmeta xmlns:x=\"ovexa:ns:meta/\"><rdf:RDF xmlns:rdf=\"" kXMP_NS_RDF "\">"
+    return "<x:xmpmeta xmlns:x=\"" kXMP_NS_Meta "\"><rdf:RDF xmlns:rdf=\"" kXMP_NS_RDF "\">"
            "<rdf:Description rdf:about=\"\" xmlns:xmp=\"" kXMP_NS_XMP "\" xmlns:dc=\"" kXMP_NS_DC "\">" +
            body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
@@ -102,9 +107,10 @@ TEST(dng_xmp_sdk, ParseReplacesTheObjectAndReportsMalformedXMPAsBadFormat)
     ParseInto(sdk, Packet("<xmp:Rating>3</xmp:Rating>"));
     EXPECT_EQ(Prop(sdk, kNS, "Label"), "<none>");
 
+    // Text that is not well-formed XML cannot be read past its fault.
     const std::string broken[] = {
         Packet("<xmp:Label>one</xmp:Rating>"),
-        Packet("<rdf:li>x</rdf:li>"),
+        Packet("<xmp:Label>one</xmp:Label><xmp:Open>"),
     };
     for (const std::string& packet : broken)
     {
@@ -121,6 +127,109 @@ TEST(dng_xmp_sdk, ParseReplacesTheObjectAndReportsMalformedXMPAsBadFormat)
     EXPECT_FALSE(sdk.HasMeta());
 }
 
+// Packets of other programs: a node the toolkit skips (here RDF it cannot
+// express) leaves every other property readable, as other programs read it;
+// invalid UTF-8 is repaired rather than ending the parse.
+TEST(dng_xmp_sdk, SkippableNodesAndInvalidUTF8LeaveTheRestReadable)
+{
+    const std::string packets[] = {
+        Packet("<rdf:li>stray item</rdf:li><xmp:Label>kept</xmp:Label><xmp:Rating>4</xmp:Rating>"),
+        Packet("<xmp:Nested><rdf:Bag><rdf:li><rdf:Seq/></rdf:li></rdf:Bag></xmp:Nested>"
+               "<xmp:Label>kept</xmp:Label><xmp:Rating>4</xmp:Rating>"),
+        Packet("<xmp:Bad rdf:parseType='Unknown'><xmp:x>1</xmp:x></xmp:Bad>"
+               "<xmp:Label>kept</xmp:Label><xmp:Rating>4</xmp:Rating>"),
+        Packet("<xmp:Label>kept</xmp:Label><xmp:Odd>a\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80</xmp:Odd>"
+               "<xmp:Rating>4</xmp:Rating>"),
+    };
+    for (const std::string& packet : packets)
+    {
+        SCOPED_TRACE(packet);
+        dng_xmp_sdk sdk;
+        ParseInto(sdk, packet);
+        EXPECT_EQ(Prop(sdk, kNS, "Label"), "kept");
+        EXPECT_EQ(Prop(sdk, kNS, "Rating"), "4");
+    }
+    dng_xmp_sdk sdk;
+    ParseInto(sdk, packets[3]);
+    EXPECT_EQ(Prop(sdk, kNS, "Odd"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Namespaces that others publish are registered under their published URIs,
+// so that other programs know the properties written in them.
+TEST(dng_xmp_sdk, PublishedSchemasUseTheirPublishersURIs)
+{
+    const struct
+    {
+        const char* uri;
+        const char* published;
+        const char* prefix;
+    } cases[] = {
+        {XMP_NS_GPANO, "http://ns.google.com/photos/1.0/panorama/", "GPano:"},
+        {XMP_NS_MWG_RS, "http://www.metadataworkinggroup.com/schemas/regions/", "mwg-rs:"},
+        {XMP_NS_HDRGAINMAP, "http://ns.apple.com/HDRGainMap/1.0/", "HDRGainMap:"},
+        {XMP_NS_APDI, "http://ns.apple.com/pixeldatainfo/1.0/", "apdi:"},
+        {XMP_NS_DCTERMS, "http://purl.org/dc/terms/", "dcterms:"},
+    };
+    dng_xmp_sdk sdk;
+    sdk.NeedMeta();
+    for (const auto& c : cases)
+    {
+        EXPECT_STREQ(c.uri, c.published);
+        dng_string prefix;
+        EXPECT_TRUE(sdk.GetNamespacePrefix(c.published, prefix));
+        EXPECT_STREQ(prefix.Get(), c.prefix) << c.published;
+    }
+
+    // A packet of another program using them reads under our names.
+    ParseInto(sdk, "<x:xmpmeta xmlns:x='urn:another-program:meta/'><rdf:RDF xmlns:rdf='" kXMP_NS_RDF "'>"
+                   "<rdf:Description rdf:about='' xmlns:GPano='http://ns.google.com/photos/1.0/panorama/'"
+                   " GPano:ProjectionType='equirectangular'/></rdf:RDF></x:xmpmeta>");
+    EXPECT_EQ(Prop(sdk, XMP_NS_GPANO, "ProjectionType"), "equirectangular");
+}
+
+// What we write in those namespaces reads under their standard names in an
+// outside reader (given the rdf:RDF element: the wrapper element is ours).
+TEST(dng_xmp_sdk, OutsideReadersKnowWhatWeWriteInPublishedSchemas)
+{
+    if (std::system("command -v exiftool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "exiftool not installed";
+    dng_xmp_sdk sdk;
+    sdk.Set(XMP_NS_GPANO, "ProjectionType", "equirectangular");
+    SXMPMeta& meta = sdk.GetPrivateMeta();
+    meta.AppendArrayItem(XMP_NS_MWG_RS, "Regions/mwg-rs:RegionList", kXMP_PropIsArrayValue, nullptr,
+                         kXMP_PropValueIsStruct);
+    meta.SetStructField(XMP_NS_MWG_RS, "Regions/mwg-rs:RegionList[1]", XMP_NS_MWG_RS, "Name", "Face");
+    meta.SetStructField(XMP_NS_MWG_RS, "Regions/mwg-rs:RegionList[1]", XMP_NS_MWG_RS, "Type", "Face");
+
+    dng_memory_allocator& allocator = gDefaultDNGMemoryAllocator;
+    std::unique_ptr<dng_memory_block> block(sdk.Serialize(allocator, false, 0, 0, false, false));
+    ASSERT_NE(block, nullptr);
+    const std::string text(block->Buffer_char(), block->LogicalSize());
+    const size_t from = text.find("<rdf:RDF");
+    const size_t to = text.find("</rdf:RDF>");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const std::string path = ::testing::TempDir() + "dng_xmp_published_" + std::to_string(getpid()) + ".xmp";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text.substr(from, to + 10 - from);
+    }
+    std::string report;
+    if (FILE* pipe = popen(("exiftool -G1 -s '" + path + "'").c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            report.append(buffer, got);
+        pclose(pipe);
+    }
+    std::remove(path.c_str());
+    EXPECT_NE(report.find("[XMP-GPano]     ProjectionType                  : equirectangular"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("[XMP-mwg-rs]    RegionName                      : Face"), std::string::npos) << report;
+    EXPECT_NE(report.find("[XMP-mwg-rs]    RegionType                      : Face"), std::string::npos) << report;
+}
+
 TEST(dng_xmp_sdk, ParseRethrowsErrorsTheHostCallsTransient)
 {
     class transient_host : public dng_host
@@ -130,7 +239,7 @@ TEST(dng_xmp_sdk, ParseRethrowsErrorsTheHostCallsTransient)
     };
     transient_host host;
     dng_xmp_sdk sdk;
-    const std::string packet = Packet("<rdf:li>x</rdf:li>");
+    const std::string packet = Packet("<xmp:Label>one</xmp:Rating>");
     ExpectDngError([&] { sdk.Parse(host, packet.data(), static_cast<uint32>(packet.size())); }, dng_error_unknown);
     EXPECT_FALSE(sdk.HasMeta());
 }

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dng/dng_date_time.h"
 #include "dng/dng_exceptions.h"
@@ -17,6 +24,7 @@
 #include "dng/dng_negative.h"
 #include "dng/dng_string_list.h"
 #include "dng/dng_xmp.h"
+#include "dng/dng_xmp_sdk.h"
 #include "dng/tests/dng_expect_error.h"
 
 namespace
@@ -864,6 +872,100 @@ TEST_F(XMPTest, NegativeOrientationSyncWorksOnTheNegativesMetadata)
     uint32 code = 0;
     ASSERT_TRUE(xmp.Get_uint32(kXMP_NS_TIFF, "Orientation", code));
     EXPECT_EQ(code, 6u);
+}
+
+} // namespace
+
+namespace
+{
+
+std::string RunCapture(const std::string& command, int& status)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    status = pclose(pipe);
+    return out;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A sidecar written by another program (its own wrapper element, its own
+// prefixes) read here and written back keeps every property it held.
+void ExpectSidecarSurvives(const std::string& sidecar, const std::vector<std::pair<std::string, std::string>>& props)
+{
+    dng_host host;
+    dng_xmp xmp(gDefaultDNGMemoryAllocator);
+    xmp.Parse(host, sidecar.data(), (uint32)sidecar.size());
+    std::unique_ptr<dng_memory_block> block(xmp.Serialize(true, 0, 0, false, false));
+    ASSERT_NE(block, nullptr);
+    const std::string written(block->Buffer_char(), block->LogicalSize());
+
+    dng_xmp back(gDefaultDNGMemoryAllocator);
+    back.Parse(host, written.data(), (uint32)written.size());
+    for (const auto& [path, value] : props)
+    {
+        // path is "namespace URI|property path".
+        const size_t bar = path.find('|');
+        const std::string ns = path.substr(0, bar);
+        const std::string property = path.substr(bar + 1);
+        EXPECT_EQ(Prop(xmp, ns.c_str(), property.c_str()), value) << property << " as read";
+        EXPECT_EQ(Prop(back, ns.c_str(), property.c_str()), value) << property << " written back";
+    }
+}
+
+TEST(XMPSidecar, AForeignWrapperKeepsEveryProperty)
+{
+    const std::string sidecar =
+        "<?xpacket begin='\xEF\xBB\xBF' id='" VV_XMP_PACKET_ID "'?>\n"
+        "<x:xmpmeta xmlns:x='urn:another-program:ns:meta/' x:xmptk='Another Program 1.0'>\n"
+        "<rdf:RDF xmlns:rdf='" kXMP_NS_RDF "'>\n"
+        " <rdf:Description rdf:about='' xmlns:dc='" kXMP_NS_DC "'>\n"
+        "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>t</rdf:li></rdf:Alt></dc:title>\n"
+        "  <dc:creator><rdf:Seq><rdf:li>Someone</rdf:li></rdf:Seq></dc:creator>\n"
+        " </rdf:Description>\n"
+        " <rdf:Description rdf:about='' xmlns:GPano='" XMP_NS_GPANO "' xmlns:xmp='" kXMP_NS_XMP "'\n"
+        "   GPano:ProjectionType='equirectangular' xmp:Rating='4'/>\n"
+        "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+    ExpectSidecarSurvives(sidecar, {{std::string(kXMP_NS_DC) + "|dc:title[1]", "t"},
+                                    {std::string(kXMP_NS_DC) + "|dc:creator[1]", "Someone"},
+                                    {std::string(XMP_NS_GPANO) + "|ProjectionType", "equirectangular"},
+                                    {std::string(kXMP_NS_XMP) + "|Rating", "4"}});
+}
+
+TEST(XMPSidecar, OneWrittenByExiftoolKeepsEveryProperty)
+{
+    int status = 0;
+    RunCapture("command -v exiftool >/dev/null 2>&1", status);
+    if (status != 0)
+        GTEST_SKIP() << "exiftool not installed";
+    const std::string path = ::testing::TempDir() + "dng_xmp_sidecar_" + std::to_string(getpid()) + ".xmp";
+    std::remove(path.c_str());
+    RunCapture("exiftool -q -o '" + path +
+                   "' -XMP-dc:Title=t -XMP-dc:Creator=Someone -XMP-dc:Subject=one -XMP-dc:Subject=two"
+                   " -XMP-iptcCore:Location=Here 2>&1",
+               status);
+    const std::string sidecar = ReadAll(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(status, 0);
+    ASSERT_FALSE(sidecar.empty());
+    ASSERT_EQ(sidecar.find(kXMP_NS_Meta), std::string::npos) << "the wrapper is the other program's";
+    ExpectSidecarSurvives(sidecar, {{std::string(kXMP_NS_DC) + "|dc:title[1]", "t"},
+                                    {std::string(kXMP_NS_DC) + "|dc:creator[1]", "Someone"},
+                                    {std::string(kXMP_NS_DC) + "|dc:subject[2]", "two"},
+                                    {std::string(kXMP_NS_IPTCCore) + "|Location", "Here"}});
 }
 
 } // namespace

@@ -17,13 +17,24 @@ BYTE, ASCII, SHORT, LONG, RATIONAL, UNDEFINED, LONG8 = 1, 2, 3, 4, 5, 7, 16
 SIZES = {BYTE: 1, ASCII: 1, SHORT: 2, LONG: 4, RATIONAL: 8, UNDEFINED: 1, LONG8: 8}
 
 
+# The wrapper element is another program's (reading accepts an xmpmeta
+# element in any namespace); its URI has the length of ours, so the files
+# keep their layout.
+FOREIGN_META_NS = "urn:other:meta"
+
+# The image-resource signature is a format identifier that a build may
+# replace (platform/vv_format_identifiers.h); the files carry this
+# placeholder and the tests stamp the configured signature over it.
+RESOURCE_SIGNATURE_PLACEHOLDER = b"@IR@"
+
+
 def xmp_packet(title, pad):
     body = (
-        '<x:xmpmeta xmlns:x="ovexa:ns:meta/">'
+        '<x:xmpmeta xmlns:x="' + FOREIGN_META_NS + '">'
         '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
         '<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">'
-        '<dc:title><rdf:Alt><rdf:li xml:lang="x-default">%s</rdf:li></rdf:Alt></dc:title>'
-        "</rdf:Description></rdf:RDF></x:xmpmeta>" % title
+        '<dc:title><rdf:Alt><rdf:li xml:lang="x-default">' + title + '</rdf:li></rdf:Alt></dc:title>'
+        "</rdf:Description></rdf:RDF></x:xmpmeta>"
     )
     return (body + " " * pad).encode()
 
@@ -37,8 +48,8 @@ def iptc_block():
 def image_resources(digest):
     out = b""
     # An unrelated resource first, so the walk has to step over it.
-    out += b"8BIM" + struct.pack(">H", 1028) + b"\x00\x00" + struct.pack(">I", 3) + b"abc\x00"
-    out += b"8BIM" + struct.pack(">H", 1061) + b"\x00\x00" + struct.pack(">I", 16) + digest
+    out += RESOURCE_SIGNATURE_PLACEHOLDER + struct.pack(">H", 1028) + b"\x00\x00" + struct.pack(">I", 3) + b"abc\x00"
+    out += RESOURCE_SIGNATURE_PLACEHOLDER + struct.pack(">H", 1061) + b"\x00\x00" + struct.pack(">I", 16) + digest
     return out
 
 

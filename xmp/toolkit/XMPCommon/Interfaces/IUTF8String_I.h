@@ -53,7 +53,8 @@ protected:
 spIUTF8String CreateUTF8String(const char* buf = nullptr, sizet count = kNPos);
 
 /// Ordering of string pointers for maps keyed by strings: the common length
-/// compared as C strings, then the shorter first. Empty pointers sort first.
+/// compared byte by byte (bytes as unsigned, NUL included), then the shorter
+/// first. Empty pointers sort first.
 struct UTF8StringLess {
     bool operator()(const spcIUTF8String& a, const spcIUTF8String& b) const noexcept;
 };

@@ -226,11 +226,9 @@ spIUTF8String CreateUTF8String(const char* buf, sizet count) {
 
 bool UTF8StringLess::operator()(const spcIUTF8String& a, const spcIUTF8String& b) const noexcept {
     if (!a || !b) return !a && b;
-    sizet aSize = a->Size(), bSize = b->Size();
-    sizet common = std::min(aSize, bSize);
-    int result = common ? std::strncmp(a->CStr(), b->CStr(), common) : 0;
-    if (result != 0) return result < 0;
-    return aSize < bSize;
+    // Byte by byte over the whole common length (a NUL byte is a byte like
+    // any other), then the shorter first.
+    return CompareBytes(a->CStr(), a->Size(), b->CStr(), b->Size()) < 0;
 }
 
 }  // namespace OvexaXMPCore_Int

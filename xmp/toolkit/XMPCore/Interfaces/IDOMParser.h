@@ -21,9 +21,10 @@ public:
     /// A new metadata root holding what `buffer` describes.
     virtual spIMetadata Parse(const char* buffer, sizet bufferLength) = 0;
     /// Parses `buffer` and places the result relative to `node` as
-    /// `actionType` says.
+    /// `actionType` says. The handle is the caller's: the replace action (5)
+    /// sets it to the parsed node, so it is passed by modifiable reference.
     virtual void ParseWithAction(const char* buffer, sizet bufferLength, eActionType actionType,
-                                 const spINode& node) = 0;
+                                 spINode& node) = 0;
     /// A new parser of the same kind with the same configuration.
     virtual spIDOMParser Clone() const = 0;
 

@@ -102,7 +102,7 @@ spIMetadata DOMParserImpl::Parse(const char* buffer, sizet bufferLength) {
 }
 
 void DOMParserImpl::ParseWithAction(const char* buffer, sizet bufferLength, eActionType actionType,
-                                    const spINode& node) {
+                                    spINode& node) {
     spINode result = ParseToNode(buffer, bufferLength);
     if (!result) return;
     const eActionType action = actionType & 0xFF;
@@ -112,9 +112,7 @@ void DOMParserImpl::ParseWithAction(const char* buffer, sizet bufferLength, eAct
             Raise(kDomainDataModel, 6, "node type is different than what currently array can hold", __LINE__,
                   {static_cast<uint64>(node->GetNodeType()), static_cast<uint64>(result->GetNodeType())});
         }
-        // The interface hands the caller's handle in by const reference;
-        // replacing it is what this action means.
-        const_cast<spINode&>(node) = result;
+        node = result;
         return;
     }
     if (action > kActionReplace) Raise(kDomainGeneral, kGECNotImplemented, "Not yet implemented", __LINE__, {action});

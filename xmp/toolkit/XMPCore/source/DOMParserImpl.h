@@ -15,12 +15,14 @@ namespace OvexaXMPCore_Int {
 
 /// Values of the action argument of ParseWithAction (only its low 8 bits
 /// count).
-inline constexpr eActionType kActionAppendChildren = 0;
-inline constexpr eActionType kActionReplaceChildren = 1;
-inline constexpr eActionType kActionAppendOrReplaceChildren = 2;
-inline constexpr eActionType kActionInsertBefore = 3;
-inline constexpr eActionType kActionInsertAfter = 4;
-inline constexpr eActionType kActionReplace = 5;
+enum ParseAction : eActionType {
+    kActionAppendChildren = 0,
+    kActionReplaceChildren = 1,
+    kActionAppendOrReplaceChildren = 2,
+    kActionInsertBefore = 3,
+    kActionInsertAfter = 4,
+    kActionReplace = 5,
+};
 
 /// Errors are shown to the error notifier and then thrown as shared
 /// pointers to a const IError_v1. The parse takes no lock of its own; the
@@ -49,7 +51,7 @@ public:
     /// the context refuses raises that node's error; nodes placed before it
     /// stay placed.
     void ParseWithAction(const char* buffer, sizet bufferLength, eActionType actionType,
-                         const spINode& node) override;
+                         spINode& node) override;
 
     /// A new parser of this kind with a copy of this one's configuration.
     spIDOMParser Clone() const override;

@@ -25,7 +25,13 @@ pIMetadata_base IDOMParser_I::ParseSafe(const char* buffer, sizet bufferLength, 
 void IDOMParser_I::ParseWithActionSafe(const char* buffer, sizet bufferLength, uint32 actionType, pINode_base node,
                                        pcIError_base& error) noexcept {
     SafeCallVoid(error, kFile, 65,
-                 [&] { ParseWithAction(buffer, bufferLength, actionType, INode_I::MakeShared(node)); });
+                 [&] {
+                     // Across the boundary the caller holds a raw pointer,
+                     // which the replace action cannot reset; it changes
+                     // only this local handle.
+                     spINode handle = INode_I::MakeShared(node);
+                     ParseWithAction(buffer, bufferLength, actionType, handle);
+                 });
 }
 
 pIDOMParser_base IDOMParser_I::CloneSafe(pcIError_base& error) const noexcept {

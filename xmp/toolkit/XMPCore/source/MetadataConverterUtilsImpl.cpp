@@ -256,6 +256,10 @@ void ConvertDOMNodeToClassic(const spINode& node, XMP_Node* parent, const spcINa
             }
             made = MakeClassicNode(node, parent, std::string(), options, map, generatedMap, topLevel, isQualifier);
             ConvertChildren(array->Iterator(), made, map, generatedMap, false, false);
+            // An alternative whose items all carry xml:lang is alternative
+            // text in any namespace, as the RDF parser marks it; only the
+            // Dublin Core ones would get the bit from the normalisation.
+            if (form == kAFAlternative) MarkAltTextArray(made);
             break;
         }
         case kNTSimple: {

@@ -46,12 +46,27 @@ bool CheckText(const char* text, sizet& length, const char* nullMessage, const c
     return true;
 }
 
+// The argument checks of every operation: the prefix when the operation
+// takes one (`prefixLength` not null), then the namespace when it takes one,
+// stopping at the first failure. Lengths of kNPos become the texts' strlen.
+bool ValidatePrefixAndNameSpace(const char* prefix, sizet* prefixLength, const char* nameSpace,
+                                sizet* nameSpaceLength, uint64 line) {
+    if (prefixLength != nullptr && !CheckText(prefix, *prefixLength, "prefix is NULL", "prefixLength is 0", line)) {
+        return false;
+    }
+    if (nameSpaceLength != nullptr &&
+        !CheckText(nameSpace, *nameSpaceLength, "nameSpace is NULL", "nameSpaceLength is 0", line)) {
+        return false;
+    }
+    return true;
+}
+
 bool CheckPrefix(const char* prefix, sizet& length, uint64 line) {
-    return CheckText(prefix, length, "prefix is NULL", "prefixLength is 0", line);
+    return ValidatePrefixAndNameSpace(prefix, &length, nullptr, nullptr, line);
 }
 
 bool CheckNameSpace(const char* nameSpace, sizet& length, uint64 line) {
-    return CheckText(nameSpace, length, "nameSpace is NULL", "nameSpaceLength is 0", line);
+    return ValidatePrefixAndNameSpace(nullptr, nullptr, nameSpace, &length, line);
 }
 
 // Decodes one UTF-8 character at `pos`. Overlong forms, surrogates, values
@@ -140,8 +155,7 @@ bool NameSpacePrefixMapImpl::Remove(StringTable& keyed, StringTable& inverse, co
 
 bool NameSpacePrefixMapImpl::Insert(const char* prefix, sizet prefixLength, const char* nameSpace,
                                     sizet nameSpaceLength) {
-    if (!CheckPrefix(prefix, prefixLength, __LINE__)) return false;
-    if (!CheckNameSpace(nameSpace, nameSpaceLength, __LINE__)) return false;
+    if (!ValidatePrefixAndNameSpace(prefix, &prefixLength, nameSpace, &nameSpaceLength, __LINE__)) return false;
     if (!IsValidNCName(prefix, prefixLength)) ThrowBadPrefix(prefix, prefixLength, __LINE__);
 
     spcIUTF8String prefixString = CreateUTF8String(prefix, prefixLength);

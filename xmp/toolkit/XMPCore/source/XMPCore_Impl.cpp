@@ -180,6 +180,22 @@ void RemoveSubtree(XMP_NodePtrPos pos) {
   delete node;
 }
 
+XMP_Node* RemoveClientNode(XMP_NodePtrPos pos) {
+  XMP_Node* node = *pos;
+  XMP_Node* parent = node->parent;
+  if ((node->options & kXMP_PropIsQualNode) && node->name == "xml:lang" && parent->parent != nullptr &&
+      !(parent->options & kXMP_PropIsQualNode) && (parent->parent->options & kXMP_PropArrayLangAlt)) {
+    XMP_Node* array = parent->parent;
+    const auto item = std::find(array->children.begin(), array->children.end(), parent);
+    if (item != array->children.end()) {
+      RemoveSubtree(item);
+      return array;
+    }
+  }
+  RemoveSubtree(pos);
+  return parent;
+}
+
 void DropEmptySchema(XMP_Node* schemaNode) {
   if (!(schemaNode->options & kXMP_NodeIsSchema) || !schemaNode->children.empty()) return;
   XMP_Node* root = schemaNode->parent;

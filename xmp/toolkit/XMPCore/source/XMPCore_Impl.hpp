@@ -98,8 +98,13 @@ extern std::string* sXDefaultText;
 extern XMP_AliasMap* sRegisteredAliases;
 extern XMP_Node* sDummySchema;
 extern std::string* sWhitespaceSet;
-extern XMP_AssertNotifyProc sXMP_AssertNotifyProc;
-extern void* sXMP_AssertNotifyContext;
+/// The assertion-notification procedure and its context; empty unless set
+/// (nothing in the system sets it), emptied by termination.
+struct XMP_AssertNotifyPair {
+  XMP_AssertNotifyProc proc = nullptr;
+  void* context = nullptr;
+};
+extern XMP_AssertNotifyPair sXMP_AssertNotify;
 
 /// Creates the core's process-wide values that do not exist yet: the toolkit
 /// lock, the x-default text, an empty namespace registry and an empty alias
@@ -145,6 +150,14 @@ void CopyNodeContents(const XMP_Node* source, XMP_Node* copy, bool skipEmpty);
 /// Unlinks the node at `pos` (a slot in its parent's children or qualifiers)
 /// and destroys it, keeping the parent's qualifier flags right.
 void RemoveSubtree(XMP_NodePtrPos pos);
+
+/// Removes what a client asked to remove at `pos`, keeping the tree valid:
+/// the xml:lang qualifier of an item of an alternative-text array is what
+/// makes it an item of that array (without it the array can neither be
+/// written nor read as localized text), so removing it removes the item.
+/// Anything else is removed as RemoveSubtree does. Returns the parent of
+/// what was removed.
+XMP_Node* RemoveClientNode(XMP_NodePtrPos pos);
 
 /// Removes and destroys a schema node that has no children.
 void DropEmptySchema(XMP_Node* schemaNode);

@@ -149,7 +149,7 @@ constexpr AliasEntry kStandardAliases[] = {
 // Kept in the program on purpose: start-up reads them so that a binary can
 // be identified by its strings.
 const char* const kVersionTexts[] = {
-    "Ovexa XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00        ",
+    VV_XMP_TOOLKIT_VERSION,
     "OVEXA_INFO BUILDVERSION : 1.000000",
     "OVEXA_INFO BUILDDATE : 0000/00/00-00:00:00",
     "OVEXA_INFO FILEVERSION : 7.0-c000",

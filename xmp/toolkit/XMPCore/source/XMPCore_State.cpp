@@ -14,13 +14,12 @@ std::string* sXDefaultText = nullptr;
 XMP_AliasMap* sRegisteredAliases = nullptr;
 XMP_Node* sDummySchema = nullptr;
 std::string* sWhitespaceSet = nullptr;
-XMP_AssertNotifyProc sXMP_AssertNotifyProc = nullptr;
-void* sXMP_AssertNotifyContext = nullptr;
+XMP_AssertNotifyPair sXMP_AssertNotify;
 
 // Overrides the library utilities' weak default, which knows no procedure.
 void XMP_GetAssertNotify(XMP_AssertNotifyProc* proc, void** context) {
-  *proc = sXMP_AssertNotifyProc;
-  *context = sXMP_AssertNotifyContext;
+  *proc = sXMP_AssertNotify.proc;
+  *context = sXMP_AssertNotify.context;
 }
 
 void XMP_CreateCoreState() {
@@ -41,8 +40,7 @@ void XMP_DestroyCoreState() {
   sRegisteredAliases = nullptr;
   delete sXDefaultText;
   sXDefaultText = nullptr;
-  sXMP_AssertNotifyProc = nullptr;
-  sXMP_AssertNotifyContext = nullptr;
+  sXMP_AssertNotify = XMP_AssertNotifyPair();
 }
 
 void XMP_ThrowUnimplemented(const char* operation) { throw XMP_Error(kXMPErr_Unimplemented, operation); }

@@ -2,12 +2,41 @@
 
 #include "xmp/toolkit/XMPCore/source/XMPIterator.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 #include "xmp/toolkit/XMPCore/source/XMPCore_Services.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
 
 namespace {
 
 XMP_Node* Tree(const XMPMeta* meta) { return const_cast<XMP_Node*>(&meta->tree); }
+
+std::uint32_t PositionIn(const XMP_NodeOffspring& list, const XMP_Node* node) {
+  return static_cast<std::uint32_t>(std::find(list.begin(), list.end(), node) - list.begin());
+}
+
+// The node named `name` in `list`, looked for first at `hint`.
+const XMP_Node* FindNamed(const XMP_NodeOffspring& list, std::string_view name, std::uint32_t hint) {
+  if (hint < list.size() && list[hint]->name == name) return list[hint];
+  for (const XMP_Node* node : list) {
+    if (node->name == name) return node;
+  }
+  return nullptr;
+}
+
+// One step down from `parent`: a qualifier, an array item by position, or a
+// named child of a schema or structure. Null when there is none now.
+const XMP_Node* StepDown(const XMP_Node* parent, bool qualifier, bool arrayItem, std::uint32_t position,
+                         std::string_view name) {
+  if (qualifier) return FindNamed(parent->qualifiers, name, position);
+  if (arrayItem) {
+    if (!(parent->options & kXMP_PropIsArrayValue)) return nullptr;
+    return position < parent->children.size() ? parent->children[position] : nullptr;
+  }
+  if (!(parent->options & (kXMP_NodeIsSchema | kXMP_PropValueIsStruct))) return nullptr;
+  return FindNamed(parent->children, name, position);
+}
 
 }  // namespace
 
@@ -33,6 +62,24 @@ XMPIterator::XMPIterator(const XMPMeta& xmpObj, const char* schemaNS, const char
     ParseXPath(schemaNS, propName, &path);
     const XMP_Node* node = LocateNode(Tree(info_), path, false);
     if (node != nullptr) {
+      // The steps to the node as it stands, for finding it again quickly;
+      // paths through an alias or an item selector are looked up by path.
+      startByPath_ = (path[1].options & kStep_AliasRoot) != 0;
+      for (std::size_t i = 2; i < path.size(); ++i) {
+        const std::uint32_t kind = path[i].options & kStep_KindMask;
+        if (kind != kStep_StructField && kind != kStep_Qualifier && kind != kStep_ArrayIndex) startByPath_ = true;
+      }
+      const XMP_Node* walk = node;
+      for (; walk->parent != nullptr && !(walk->options & kXMP_NodeIsSchema); walk = walk->parent) {
+        const bool qualifier = (walk->options & kXMP_PropIsQualNode) != 0;
+        const XMP_Node* parent = walk->parent;
+        startSteps_.push_back({qualifier, !qualifier && (parent->options & kXMP_PropIsArrayValue) != 0,
+                               PositionIn(qualifier ? parent->qualifiers : parent->children, walk), walk->name});
+      }
+      std::reverse(startSteps_.begin(), startSteps_.end());
+      if (walk->parent != nullptr) startSchemaHint_ = PositionIn(walk->parent->children, walk);
+      if (startSteps_.size() + 1 != path.size()) startByPath_ = true;
+
       std::string full = path[1].text;
       for (std::size_t i = 2; i < path.size(); ++i) {
         const std::uint32_t kind = path[i].options & kStep_KindMask;
@@ -49,8 +96,10 @@ XMPIterator::XMPIterator(const XMPMeta& xmpObj, const char* schemaNS, const char
       if (options_ & kXMP_IterChildrenOnly) ListOffspring(node, &root_.children.back());
     }
   } else if (*schemaNS != 0) {
-    root_.children.emplace_back(kXMP_NodeIsSchema, schemaNS, 0);
-    const XMP_Node* schema = LocateSchemaNode(Tree(info_), schemaNS, false);
+    XMP_NodePtrPos where;
+    const XMP_Node* schema = LocateSchemaNode(Tree(info_), schemaNS, false, &where);
+    root_.children.emplace_back(kXMP_NodeIsSchema, schemaNS, 0,
+                                schema != nullptr ? where - info_->tree.children.begin() : 0);
     if (schema != nullptr) ListOffspring(schema, &root_.children.back());
     if (root_.children.back().children.empty()) {
       root_.children.pop_back();
@@ -58,8 +107,9 @@ XMPIterator::XMPIterator(const XMPMeta& xmpObj, const char* schemaNS, const char
       currSchema_ = schemaNS;
     }
   } else {
+    std::size_t position = 0;
     for (const XMP_Node* schema : info_->tree.children) {
-      root_.children.emplace_back(kXMP_NodeIsSchema, schema->name, 0);
+      root_.children.emplace_back(kXMP_NodeIsSchema, schema->name, 0, position++);
       if (!(options_ & kXMP_IterChildrenOnly)) {
         ListOffspring(schema, &root_.children.back());
         if (root_.children.back().children.empty()) root_.children.pop_back();
@@ -81,20 +131,21 @@ void XMPIterator::ListOffspring(const XMP_Node* node, IterEntry* entry) const {
   const std::string& base = entry->fullPath;
   if (!isSchema && !(options_ & kXMP_IterNoQualifiers)) {
     entry->qualifiers.reserve(node->qualifiers.size());
+    std::size_t position = 0;
     for (const XMP_Node* qual : node->qualifiers) {
-      entry->qualifiers.emplace_back(qual->options, base + "/?" + qual->name, base.size() + 2);
+      entry->qualifiers.emplace_back(qual->options, base + "/?" + qual->name, base.size() + 2, position++);
     }
   }
   entry->children.reserve(node->children.size());
   std::size_t index = 0;
   for (const XMP_Node* child : node->children) {
-    ++index;
+    const std::size_t position = index++;
     if (isSchema) {
-      entry->children.emplace_back(child->options, child->name, 0);
+      entry->children.emplace_back(child->options, child->name, 0, position);
     } else if (node->options & kXMP_PropIsArrayValue) {
-      entry->children.emplace_back(child->options, base + "[" + std::to_string(index) + "]", base.size());
+      entry->children.emplace_back(child->options, base + "[" + std::to_string(index) + "]", base.size(), position);
     } else {
-      entry->children.emplace_back(child->options, base + "/" + child->name, base.size() + 1);
+      entry->children.emplace_back(child->options, base + "/" + child->name, base.size() + 1, position);
     }
   }
 }
@@ -142,6 +193,45 @@ void AdvanceIterWalk(IterPos& pos, IterPos& end, std::vector<std::pair<IterPos, 
 
 void XMPIterator::Advance() { AdvanceIterWalk(pos_, end_, ancestors_, currSchema_); }
 
+const XMP_Node* XMPIterator::LocateSchema(const std::string& nsURI, std::uint32_t hint) const {
+  return FindNamed(info_->tree.children, nsURI, hint);
+}
+
+const XMP_Node* XMPIterator::LocateStartingProperty() const {
+  const IterEntry& start = root_.children.front();
+  if (startByPath_) {
+    XMP_ExpandedXPath path;
+    ParseXPath(currSchema_.c_str(), start.fullPath.c_str(), &path);
+    return LocateNode(Tree(info_), path, false);
+  }
+  const XMP_Node* node = LocateSchema(currSchema_, startSchemaHint_);
+  for (const RootStep& step : startSteps_) {
+    if (node == nullptr) break;
+    node = StepDown(node, step.qualifier, step.arrayItem, step.position, step.name);
+  }
+  return node;
+}
+
+const XMP_Node* XMPIterator::LocateCurrentEntry() {
+  // The entries from the top of the walk down to the current one: each
+  // enclosing list was entered from the entry at its saved position.
+  chain_.clear();
+  for (const auto& [position, listEnd] : ancestors_) chain_.push_back(&*position);
+  chain_.push_back(&*pos_);
+
+  const IterEntry& top = *chain_.front();
+  const XMP_Node* node = (top.options & kXMP_NodeIsSchema) ? LocateSchema(top.fullPath, top.hint)
+                                                            : LocateStartingProperty();
+  for (std::size_t level = 1; level < chain_.size() && node != nullptr; ++level) {
+    const IterEntry& entry = *chain_[level];
+    const std::string_view leaf = std::string_view(entry.fullPath).substr(entry.leafOffset);
+    const bool qualifier = (entry.options & kXMP_PropIsQualNode) != 0;
+    const bool arrayItem = !qualifier && !leaf.empty() && leaf.front() == '[';
+    node = StepDown(node, qualifier, arrayItem, entry.hint, leaf);
+  }
+  return node;
+}
+
 const XMP_Node* XMPIterator::FindCurrentNode() {
   if (pos_ != end_ && pos_->visitStage != kIterStage_Pending) Advance();
   while (pos_ != end_) {
@@ -150,12 +240,10 @@ const XMP_Node* XMPIterator::FindCurrentNode() {
     const bool isSchema = (entry.options & kXMP_NodeIsSchema) != 0;
     if (isSchema) {
       currSchema_ = entry.fullPath;
-      node = LocateSchemaNode(Tree(info_), currSchema_.c_str(), false);
+      node = LocateSchema(currSchema_, entry.hint);
       if (node == nullptr) node = sDummySchema;
     } else {
-      XMP_ExpandedXPath path;
-      ParseXPath(currSchema_.c_str(), entry.fullPath.c_str(), &path);
-      node = LocateNode(Tree(info_), path, false);
+      node = LocateCurrentEntry();
     }
     if (node != nullptr) {
       if (entry.visitStage == kIterStage_Pending && !isSchema && !(options_ & kXMP_IterChildrenOnly)) {

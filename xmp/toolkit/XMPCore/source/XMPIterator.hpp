@@ -23,7 +23,10 @@ enum : std::uint8_t {
 };
 
 /// One listed node of a walk. Entries keep paths, not node pointers, so that
-/// nodes deleted between steps are simply passed over.
+/// nodes deleted between steps are simply passed over. `hint` is where the
+/// node stood in its parent's list (children or qualifiers; for a schema
+/// entry, among the schemas) when it was listed: the walk looks there first
+/// and searches by name only when the list has changed since.
 struct IterEntry {
   std::uint32_t options = 0;
   std::string fullPath;
@@ -31,10 +34,11 @@ struct IterEntry {
   std::vector<IterEntry> children;
   std::vector<IterEntry> qualifiers;
   std::uint8_t visitStage = kIterStage_Pending;
+  std::uint32_t hint = 0;
 
   IterEntry() = default;
-  IterEntry(std::uint32_t opts, std::string path, std::size_t leaf)
-      : options(opts), fullPath(std::move(path)), leafOffset(leaf) {}
+  IterEntry(std::uint32_t opts, std::string path, std::size_t leaf, std::size_t position = 0)
+      : options(opts), fullPath(std::move(path)), leafOffset(leaf), hint(static_cast<std::uint32_t>(position)) {}
 };
 
 using IterOffspring = std::vector<IterEntry>;
@@ -86,8 +90,24 @@ class XMPIterator {
   XMP_SharedLock lock;
 
  private:
+  /// One step from the schema to the starting property of a property walk,
+  /// as it was found when the walk was made.
+  struct RootStep {
+    bool qualifier;
+    bool arrayItem;
+    std::uint32_t position;
+    std::string name;
+  };
+
   void ListOffspring(const XMP_Node* node, IterEntry* entry) const;
   const XMP_Node* FindCurrentNode();
+  /// The node the entry at the current position stands for now, or null
+  /// when it is gone. Resolves the chain of listed entries from the top of
+  /// the walk down, each step in constant time while the tree is unchanged:
+  /// a walk is linear in the size of what it walks.
+  const XMP_Node* LocateCurrentEntry();
+  const XMP_Node* LocateSchema(const std::string& nsURI, std::uint32_t hint) const;
+  const XMP_Node* LocateStartingProperty() const;
   void Advance();
 
   std::uint32_t options_;
@@ -97,6 +117,13 @@ class XMPIterator {
   IterPos end_;
   std::vector<std::pair<IterPos, IterPos>> ancestors_;
   IterEntry root_;
+  // The starting property of a property walk: the steps from its schema to
+  // it, or (for paths through aliases or item selectors) a look-up by path.
+  std::uint32_t startSchemaHint_ = 0;
+  std::vector<RootStep> startSteps_;
+  bool startByPath_ = false;
+  // The entries from the top of the walk to the current one (reused).
+  std::vector<const IterEntry*> chain_;
 };
 
 #endif  // VV_XMPITERATOR_HPP

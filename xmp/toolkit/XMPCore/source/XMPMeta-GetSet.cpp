@@ -293,10 +293,7 @@ void XMPMeta::DeleteProperty(const char* schemaNS, const char* propName) {
   XMP_NodePtrPos pos;
   XMP_Node* node = LocateNode(&tree, path, false, 0, &pos);
   if (node == nullptr) return;
-  XMP_Node* parent = node->parent;
-  const bool isQualifier = (node->options & kXMP_PropIsQualNode) != 0;
-  RemoveSubtree(pos);
-  if (!isQualifier) DropEmptySchema(parent);
+  DropEmptySchema(RemoveClientNode(pos));
 }
 
 void XMPMeta::DeleteArrayItem(const char* schemaNS, const char* arrayName, std::int32_t itemIndex) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "xmp/toolkit/XMPCore/source/ParseRDF.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
@@ -40,6 +41,26 @@ void FeedCP1252Byte(XMLParserAdapter* parser, XMP_Uns8 byte) {
   // 0xA0..0xFF are the Latin-1 code points of the same value.
   const char text[2] = {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};
   Feed(parser, text, 2, false);
+}
+
+// U+FFFD REPLACEMENT CHARACTER in UTF-8.
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// The value of a UTF-8 sequence of 2 to 4 bytes whose continuation bytes
+// have already been checked.
+UTF32Unit DecodeSequence(const XMP_Uns8* seq, std::size_t seqLen) {
+  UTF32Unit cp = seq[0] & (0x7F >> seqLen);
+  for (std::size_t i = 1; i < seqLen; ++i) cp = (cp << 6) | (seq[i] & 0x3F);
+  return cp;
+}
+
+// True when a sequence of `seqLen` bytes with value `cp` is the shortest form
+// of a character that XML 1.0 allows.
+bool IsXMLCharSequence(UTF32Unit cp, std::size_t seqLen) {
+  static constexpr UTF32Unit kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[seqLen] || cp > 0x10FFFF) return false;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+  return cp != 0xFFFE && cp != 0xFFFF;
 }
 
 bool IsHexDigit(XMP_Uns8 c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -190,7 +211,32 @@ std::size_t CleanUTF8Span(XMLParserAdapter* parser, const XMP_Uns8* bytes, std::
         bool wellFormed = true;
         for (std::size_t i = 1; i < seqLen && wellFormed; ++i) wellFormed = (bytes[pos + i] & 0xC0) == 0x80;
         if (wellFormed) {
-          pos += seqLen;
+          // A sequence of the right shape may still be one the XML parser
+          // refuses, which would end the parse there: overlong forms,
+          // surrogates (CESU-8), values above U+10FFFF and the
+          // non-characters U+FFFE and U+FFFF. A CESU-8 surrogate pair
+          // becomes the character it stands for; every other such sequence
+          // becomes U+FFFD, so the rest of the packet still parses.
+          const UTF32Unit cp = seqLen <= 4 ? DecodeSequence(bytes + pos, seqLen) : 0;
+          if (seqLen <= 4 && IsXMLCharSequence(cp, seqLen)) {
+            pos += seqLen;
+            continue;
+          }
+          if (seqLen == 3 && cp >= 0xD800 && cp <= 0xDBFF) {
+            if (pos + 6 > length && !last) break;  // the low half may follow in the next piece
+            if (pos + 6 <= length && bytes[pos + 3] == 0xED && (bytes[pos + 4] & 0xF0) == 0xB0 &&
+                (bytes[pos + 5] & 0xC0) == 0x80) {
+              const UTF32Unit low = DecodeSequence(bytes + pos + 3, 3);
+              const UTF32Unit joined = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+              const char text[4] = {static_cast<char>(0xF0 | (joined >> 18)),
+                                    static_cast<char>(0x80 | ((joined >> 12) & 0x3F)),
+                                    static_cast<char>(0x80 | ((joined >> 6) & 0x3F)),
+                                    static_cast<char>(0x80 | (joined & 0x3F))};
+              replaceRange(pos + 6, text, 4);
+              continue;
+            }
+          }
+          replaceRange(pos + seqLen, kReplacementCharacter, 3);
           continue;
         }
       }
@@ -288,12 +334,23 @@ bool FeedParserPiece(XMPMeta* xmpObj, const XMP_Uns8* bytes, std::size_t length,
   return false;
 }
 
+bool IsXMPMetaWrapper(const XML_Node& node) {
+  if (node.kind != kElementNode) return false;
+  // Reading is lenient: other programs write the wrapper in namespaces of
+  // their own, which the namespace table then names with prefixes of its
+  // own, so only the local name counts. Writing always uses kXMP_NS_Meta.
+  const std::size_t colon = node.name.find(':');
+  const std::string_view local =
+      colon == std::string::npos ? std::string_view(node.name) : std::string_view(node.name).substr(colon + 1);
+  return local == "xmpmeta" || local == "xapmeta";
+}
+
 const XML_Node* FindRDFRoot(const XML_Node& xmlNode, bool insistOnXMPMeta) {
   const XML_Node* current = &xmlNode;
   for (bool descended = true; descended;) {
     descended = false;
     for (const XML_Node* child : current->content) {
-      if (child->kind == kElementNode && (child->name == "x:xmpmeta" || child->name == "x:xapmeta")) {
+      if (IsXMPMetaWrapper(*child)) {
         current = child;
         insistOnXMPMeta = false;
         descended = true;
@@ -322,7 +379,7 @@ void FinishParse(XMPMeta* xmpObj, XMP_OptionBits options) {
 
   if (options & kXMP_InsistOnXMPMetaElement) {
     const XML_Node* wrapper = rdfRoot->parent;
-    if (wrapper == nullptr || (wrapper->name != "x:xmpmeta" && wrapper->name != "x:xapmeta")) return;
+    if (wrapper == nullptr || !IsXMPMetaWrapper(*wrapper)) return;
   }
 
   ProcessRDF(xmpObj, *rdfRoot);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
 #include "xmp/toolkit/XMPCore/source/XMPMeta_Serialize_pvt.h"
@@ -14,11 +15,11 @@
 
 namespace {
 
-constexpr char kPacketHeader[] = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
+constexpr char kPacketHeader[] = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"" VV_XMP_PACKET_ID "\"?>";
 constexpr char kPacketTrailerWritable[] = "<?xpacket end=\"w\"?>";
 constexpr char kPacketTrailerReadOnly[] = "<?xpacket end=\"r\"?>";
 constexpr char kXMPMetaStart[] =
-    "<x:xmpmeta xmlns:x=\"" kXMP_NS_Meta "\" x:xmptk=\"Ovexa XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00        \"";
+    "<x:xmpmeta xmlns:x=\"" kXMP_NS_Meta "\" x:xmptk=\"" VV_XMP_TOOLKIT_VERSION "\"";
 constexpr char kXMPMetaEnd[] = "</x:xmpmeta>";
 constexpr char kRDFStart[] = "<rdf:RDF xmlns:rdf=\"" kXMP_NS_RDF "\">";
 constexpr char kRDFEnd[] = "</rdf:RDF>";
@@ -449,19 +450,31 @@ std::string WriteRDFText(XMP_Node* tree, std::uint32_t options, const std::strin
   rdf += "<rdf:Description rdf:about=\"";
   AppendEscapedValue(&rdf, tree->name, true);
   rdf += '"';
+  // The compact form writes every attribute property before any element
+  // property, and the parser makes schemas in the order it meets them. So
+  // that a packet read back is written the same way again, the compact form
+  // takes the schemas with attribute properties first (each group in tree
+  // order), which is the order a parse of its own output gives.
+  std::vector<const XMP_Node*> schemas(tree->children.begin(), tree->children.end());
+  if (options & kXMP_UseCompactFormat) {
+    std::stable_partition(schemas.begin(), schemas.end(), [](const XMP_Node* schema) {
+      return std::any_of(schema->children.begin(), schema->children.end(), RDFWriter::CanBeRDFAttrProp);
+    });
+  }
+
   DeclaredPrefixes declared{"xml:", "rdf:"};
-  for (const XMP_Node* schema : tree->children) writer.DeclareUsedNamespaces(schema, &declared, b + 4);
+  for (const XMP_Node* schema : schemas) writer.DeclareUsedNamespaces(schema, &declared, b + 4);
 
   if (options & kXMP_UseCompactFormat) {
     bool allAreAttrs = true;
-    for (const XMP_Node* schema : tree->children) allAreAttrs &= writer.WriteCompactAttrProps(schema, b + 3);
+    for (const XMP_Node* schema : schemas) allAreAttrs &= writer.WriteCompactAttrProps(schema, b + 3);
     if (allAreAttrs) {
       rdf += "/>";
       rdf += newline;
     } else {
       rdf += '>';
       rdf += newline;
-      for (const XMP_Node* schema : tree->children) writer.WriteCompactElemProps(schema, b + 3);
+      for (const XMP_Node* schema : schemas) writer.WriteCompactElemProps(schema, b + 3);
       writer.Indent(b + 2);
       rdf += "</rdf:Description>";
       rdf += newline;

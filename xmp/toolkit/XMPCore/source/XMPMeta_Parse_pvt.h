@@ -27,8 +27,12 @@ std::size_t CleanUTF8Span(XMLParserAdapter* parser, const XMP_Uns8* bytes, std::
 /// held back. Throws 9 "Parser bytesLeft too large" and the parser's errors.
 bool FeedParserPiece(XMPMeta* xmpObj, const XMP_Uns8* bytes, std::size_t length, bool last);
 
+/// True for an element whose local name is xmpmeta (or the older xapmeta),
+/// whatever its namespace: the packet wrapper as any program writes it.
+bool IsXMPMetaWrapper(const XML_Node& node);
+
 /// The rdf:RDF element to use, looked for depth first (inside the first
-/// x:xmpmeta when there is one); null when none qualifies.
+/// wrapper element when there is one); null when none qualifies.
 const XML_Node* FindRDFRoot(const XML_Node& xmlNode, bool insistOnXMPMeta);
 
 /// Builds and normalises the tree once the last piece has been parsed.

@@ -612,9 +612,7 @@ void RemoveProperties(XMPMeta* xmpObj, const char* schemaNS, const char* propNam
     XMP_Node* node = LocateNode(root, path, false, 0, &pos);
     if (node == nullptr) return;
     if (!includeInternal && PropertyIsInternal(path[0].text, path[1].text)) return;
-    XMP_Node* parent = node->parent;
-    RemoveSubtree(pos);
-    DropEmptySchema(parent);
+    DropEmptySchema(RemoveClientNode(pos));
     return;
   }
 
@@ -642,9 +640,7 @@ void RemoveProperties(XMPMeta* xmpObj, const char* schemaNS, const char* propNam
     while (top->parent != nullptr && !(top->parent->options & kXMP_NodeIsSchema)) top = top->parent;
     if (top->parent == nullptr) continue;
     if (!includeInternal && PropertyIsInternal(top->parent->name, top->name)) continue;
-    XMP_Node* parent = node->parent;
-    RemoveSubtree(pos);
-    DropEmptySchema(parent);
+    DropEmptySchema(RemoveClientNode(pos));
   }
 }
 

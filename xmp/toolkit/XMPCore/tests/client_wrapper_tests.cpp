@@ -230,7 +230,7 @@ TEST_F(ClientWrapperTest, ErrorCallbackDecidesWhetherParsingGoesOn) {
     if (record->throws) throw std::runtime_error("client failure");
     return true;
   };
-  const std::string broken = "<x:xmpmeta xmlns:x='ovexa:ns:meta/'><a></b></x:xmpmeta>";
+  const std::string broken = "<x:xmpmeta xmlns:x='" kXMP_NS_Meta "'><a></b></x:xmpmeta>";
 
   Record goOn;
   SXMPMeta lenient;

@@ -445,3 +445,38 @@ TEST_F(PrefixMapTest, FindInterfaceAnswersOnlyItsOwnIdentifier) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys compare byte by byte over their whole length: a NUL inside a key is a
+// byte like any other, so two keys that differ only after it are two keys.
+TEST_F(PrefixMapTest, KeysHoldingNulOrderByAllTheirBytes) {
+    const std::string first("urn:a\0one", 9);
+    const std::string second("urn:a\0two", 9);
+    const std::string shorter("urn:a", 5);
+    EXPECT_TRUE(Insert("p1", first));
+    EXPECT_TRUE(Insert("p2", second));
+    EXPECT_TRUE(Insert("p3", shorter));
+    EXPECT_EQ(fMap->Size(), 3u);
+    EXPECT_EQ(Text(fMap->GetPrefix(first.data(), first.size())), "p1");
+    EXPECT_EQ(Text(fMap->GetPrefix(second.data(), second.size())), "p2");
+    EXPECT_EQ(Text(fMap->GetPrefix(shorter.data(), shorter.size())), "p3");
+    EXPECT_EQ(Text(fMap->GetNameSpace("p1", kNPos)), first);
+    EXPECT_EQ(Text(fMap->GetNameSpace("p2", kNPos)), second);
+
+    // The order is that of the bytes: "urn:a" < "urn:a\0one" < "urn:a\0two".
+    UTF8StringLess less;
+    spcIUTF8String a = CreateUTF8String(shorter.data(), shorter.size());
+    spcIUTF8String b = CreateUTF8String(first.data(), first.size());
+    spcIUTF8String c = CreateUTF8String(second.data(), second.size());
+    EXPECT_TRUE(less(a, b));
+    EXPECT_TRUE(less(b, c));
+    EXPECT_FALSE(less(c, b));
+    EXPECT_FALSE(less(b, b));
+
+    EXPECT_TRUE(fMap->RemoveNameSpace(first.data(), first.size()));
+    EXPECT_EQ(fMap->Size(), 2u);
+    EXPECT_TRUE(fMap->IsNameSpacePresent(second.data(), second.size()));
+}
+
+}  // namespace

@@ -90,7 +90,7 @@ class StubParser : public virtual IDOMParser_I,
                    public StubBase {
 public:
     spIMetadata Parse(const char*, sizet) override { Hit(); return Make<StubMetadata>(); }
-    void ParseWithAction(const char*, sizet, eActionType actionType, const spINode& node) override {
+    void ParseWithAction(const char*, sizet, eActionType actionType, spINode& node) override {
         Hit();
         fCall.index = actionType;
         Record(node);

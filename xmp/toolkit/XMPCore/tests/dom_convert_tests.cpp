@@ -201,4 +201,44 @@ TEST_F(DomIoTest, ConversionErrorsPropagate) {
     EXPECT_EQ(ConvertMetadataToXMPMeta(spINode())->tree.children.size(), 0u);
 }
 
+// An alternative array whose items carry xml:lang is alternative text in any
+// namespace, not only in Dublin Core: IPTC's alt-text properties read as
+// localized text after the DOM round trip that every DOM parse and
+// serialisation makes.
+TEST_F(DomIoTest, LanguageAlternativesKeepTheirBitOutsideDublinCore) {
+    std::unique_ptr<XMPMeta> meta = Classic(
+        "<x:xmpmeta xmlns:x='" kXMP_NS_Meta "'><rdf:RDF xmlns:rdf='" kXMP_NS_RDF "'>"
+        "<rdf:Description rdf:about='' xmlns:Iptc4xmpCore='" kXMP_NS_IPTCCore "' xmlns:t='" +
+        std::string(kTestNS) +
+        "'><Iptc4xmpCore:AltTextAccessibility><rdf:Alt><rdf:li xml:lang='x-default'>A dog</rdf:li>"
+        "<rdf:li xml:lang='de'>Ein Hund</rdf:li><rdf:li xml:lang='fr'>Un chien</rdf:li></rdf:Alt>"
+        "</Iptc4xmpCore:AltTextAccessibility>"
+        "<t:plainAlt><rdf:Alt><rdf:li>one</rdf:li><rdf:li xml:lang='en'>two</rdf:li></rdf:Alt></t:plainAlt>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>");
+    const XMP_Node* parsed = Property(*meta, "Iptc4xmpCore:AltTextAccessibility");
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_TRUE(parsed->options & kXMP_PropArrayLangAlt) << "the RDF parser marks it";
+
+    std::unique_ptr<XMPMeta> back = ConvertMetadataToXMPMeta(ConvertXMPMetaToMetadata(meta.get()));
+    const XMP_Node* converted = Property(*back, "Iptc4xmpCore:AltTextAccessibility");
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->options, parsed->options);
+
+    const char* actualLang = nullptr;
+    const char* value = nullptr;
+    uint32 actualLen = 0, valueLen = 0, options = 0;
+    ASSERT_TRUE(back->GetLocalizedText(kXMP_NS_IPTCCore, "AltTextAccessibility", "", "de", &actualLang, &actualLen,
+                                       &value, &valueLen, &options));
+    EXPECT_EQ(std::string(value, valueLen), "Ein Hund");
+    ASSERT_TRUE(back->GetLocalizedText(kXMP_NS_IPTCCore, "AltTextAccessibility", "", "x-default", &actualLang,
+                                       &actualLen, &value, &valueLen, &options));
+    EXPECT_EQ(std::string(value, valueLen), "A dog");
+
+    // An alternative with an item without language stays a plain alternative.
+    const XMP_Node* plain = Property(*back, "t:plainAlt");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->options & kXMP_PropArrayAlternative);
+    EXPECT_FALSE(plain->options & kXMP_PropArrayLangAlt);
+}
+
 }  // namespace

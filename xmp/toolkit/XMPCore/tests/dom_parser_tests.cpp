@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "xmp/toolkit/XMPCore/source/RDFDOMParserImpl.h"
@@ -328,7 +329,9 @@ TEST_F(DomIoTest, ParseWithActionPlacesAResultAtTheContextNode) {
         SCOPED_TRACE(c.what);
         spIArrayNode array = ArrayOf({"a", "b", "c"});
         array->InsertQualifier(Simple("note", "q"));
-        Canned(c.result)->ParseWithAction("", 0, c.action, array);
+        spINode context = array;
+        Canned(c.result)->ParseWithAction("", 0, c.action, context);
+        EXPECT_EQ(context, spINode(array)) << "only action 5 replaces the handle";
         EXPECT_EQ(ItemValues(array), c.expected);
         EXPECT_EQ(array->HasQualifiers(), c.action % 256 == 0) << "clearing takes the qualifiers too";
     }
@@ -356,25 +359,34 @@ TEST_F(DomIoTest, ParseWithActionOnStructuresAppendsReplacesAndMerges) {
         parsedRoot = RootOf({"b", "c", "d"})->ConvertToMetadata();
         return parsedRoot;
     });
-    parser->ParseWithAction("", 0, 0, target);
+    spINode context = target;
+    parser->ParseWithAction("", 0, 0, context);
     EXPECT_EQ(target->ChildCount(), 4u);
     EXPECT_EQ(parsedRoot->ChildCount(), 0u) << "each property is taken out of the parsed root";
 
     auto merger = Canned([] { return RootOf({"a", "e"}); });
-    merger->ParseWithAction("", 0, 2, target);
+    merger->ParseWithAction("", 0, 2, context);
     EXPECT_EQ(target->ChildCount(), 5u);
     EXPECT_EQ(ValueOf(Child(target, kTestNS, "a")), "a");
 
     // Replacing needs a field of each name; fields replaced before the
     // missing one stay replaced.
     target->ReplaceNode(Simple("a", "old"));
-    spcIError error = CatchError([&] { Canned([] { return RootOf({"a", "z"}); })->ParseWithAction("", 0, 1, target); });
+    spcIError error = CatchError([&] { Canned([] { return RootOf({"a", "z"}); })->ParseWithAction("", 0, 1, context); });
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->GetDomain(), kDomainDataModel);
     EXPECT_EQ(error->GetCode(), 5u);
     EXPECT_EQ(Text(error->GetMessage()), "no such node exists with the specified qualified name");
     EXPECT_EQ(ValueOf(Child(target, kTestNS, "a")), "a");
 }
+
+// The handle is the caller's to have replaced (action 5): the interface takes
+// it by modifiable reference, so no const handle is ever written through.
+static_assert(std::is_same_v<decltype(&IDOMParser_v1::ParseWithAction),
+                             void (IDOMParser_v1::*)(const char*, sizet, eActionType, spINode&)>);
+static_assert(!std::is_invocable_v<decltype(&IDOMParser_v1::ParseWithAction), IDOMParser_v1&, const char*, sizet,
+                                   eActionType, const spINode&>,
+              "a const handle cannot be handed to ParseWithAction");
 
 TEST_F(DomIoTest, ParseWithActionReplaceSetsTheCallersHandle) {
     spIArrayNode array = ArrayOf({"a", "b"});
@@ -424,7 +436,8 @@ TEST_F(DomIoTest, ParseWithActionRefusesUnfitContexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fNotifier.fSeen.clear();
-        spcIError error = CatchError([&] { Canned([] { return Simple("x", "1"); })->ParseWithAction("", 0, c.action, c.context()); });
+        spINode context = c.context();
+        spcIError error = CatchError([&] { Canned([] { return Simple("x", "1"); })->ParseWithAction("", 0, c.action, context); });
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->GetDomain(), c.domain);
         EXPECT_EQ(error->GetCode(), c.code);
@@ -435,7 +448,9 @@ TEST_F(DomIoTest, ParseWithActionRefusesUnfitContexts) {
 
     // Nothing parsed: nothing to place, whatever the context.
     for (eActionType action : {0u, 3u, 5u, 9u}) {
-        EXPECT_NO_THROW(Canned(nullptr)->ParseWithAction("", 0, action, spINode())) << action;
+        spINode none;
+        EXPECT_NO_THROW(Canned(nullptr)->ParseWithAction("", 0, action, none)) << action;
+        EXPECT_EQ(none, nullptr);
     }
 }
 

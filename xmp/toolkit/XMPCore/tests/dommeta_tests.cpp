@@ -27,7 +27,10 @@ using OvexaXMPCore_Int::CreateSimpleNode;
 
 namespace {
 
-constexpr const char* kNS = kXMP_NS_Host "test/dom/";
+// A test namespace of its own (not on the configurable namespace host): the
+// DOM orders nodes by namespace, and the expectations below rely on it
+// sorting before the standard namespaces.
+constexpr const char* kNS = "http://ns.example.test/dom/";
 constexpr const char* kDC = kXMP_NS_DC;
 
 template <typename F>

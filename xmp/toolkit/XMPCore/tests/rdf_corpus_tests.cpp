@@ -86,9 +86,9 @@ TEST_F(RdfCorpusTest, EveryPacketRoundTripsByteForByteInEveryLayout) {
       EXPECT_EQ(OrderFreePicture(&reparsed.tree), OrderFreePicture(&original.tree));
       const std::string second = Serialize(reparsed, layout.options);
       EXPECT_EQ(second, first);
-      // The compact layout writes attribute properties before element ones,
-      // so a tree in another order is reordered by one reparse; the corpus
-      // is in settled order, and any tree settles after one cycle.
+      // The compact layout writes attribute properties before element ones
+      // and takes the schemas in the order a reparse makes them, so its
+      // output reads back into a tree that is written the same way again.
       XMPMeta settled;
       ParseWhole(&settled, second);
       EXPECT_EQ(Serialize(settled, layout.options), second);

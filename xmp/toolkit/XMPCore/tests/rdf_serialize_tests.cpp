@@ -14,9 +14,9 @@ namespace {
 
 #define kT kXMP_NS_Host "test/rdf/"
 
-const std::string kHeader = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
+const std::string kHeader = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"" VV_XMP_PACKET_ID "\"?>";
 const std::string kMetaStart = "<x:xmpmeta xmlns:x=\"" kXMP_NS_Meta
-                               "\" x:xmptk=\"Ovexa XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00        \">";
+                               "\" x:xmptk=\"" VV_XMP_TOOLKIT_VERSION "\">";
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

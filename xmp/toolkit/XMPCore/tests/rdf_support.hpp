@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xmp/toolkit/XMPCore/source/XMPMeta.hpp"
@@ -56,11 +57,24 @@ inline std::string PacketDir() {
   return std::string(root != nullptr ? root : "..") + "/xmp/toolkit/XMPCore/tests/data/packets/";
 }
 
+/// Reads a packet of the corpus. The files name the format identifiers of
+/// this build (platform/vv_format_identifiers.h) by placeholders:
+/// "@VV_XMP_NS_HOST@" for the namespace host and "@VV_XMP_META_NS@" for the
+/// packet wrapper's namespace.
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  return text.str();
+  std::string bytes = text.str();
+  const std::pair<std::string, std::string> placeholders[] = {{"@VV_XMP_NS_HOST@", VV_XMP_NS_HOST},
+                                                              {"@VV_XMP_META_NS@", VV_XMP_META_NS}};
+  for (const auto& [placeholder, value] : placeholders) {
+    for (std::size_t at = bytes.find(placeholder); at != std::string::npos;
+         at = bytes.find(placeholder, at + value.size())) {
+      bytes.replace(at, placeholder.size(), value);
+    }
+  }
+  return bytes;
 }
 
 inline void ParseWhole(XMPMeta* meta, const std::string& packet, std::uint32_t options = 0) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "platform/vv_format_identifiers.h"
+
 // ---------------------------------------------------------------------------
 // Basic types
 
@@ -156,8 +158,9 @@ private:
 // Namespace URIs
 
 /// The single host on which every namespace of the toolkit and of the engine
-/// lives. Toolkit namespaces are this host followed by their path.
-#define kXMP_NS_Host "http://ns.velvane.dev/"
+/// lives. Toolkit namespaces are this host followed by their path. The value
+/// is a format identifier (platform/vv_format_identifiers.h).
+#define kXMP_NS_Host VV_XMP_NS_HOST
 
 // Namespaces published by standards bodies.
 #define kXMP_NS_XML "http://www.w3.org/XML/1998/namespace"
@@ -223,8 +226,9 @@ private:
 #define kXMP_NS_VR kXMP_NS_Host "jcr/vr/1.0"
 #define kXMP_NS_DAM kXMP_NS_Host "dam/1.0"
 
-/// Namespace of the x:xmpmeta wrapper element.
-#define kXMP_NS_Meta "ovexa:ns:meta/"
+/// Namespace of the x:xmpmeta wrapper element written around a packet. On
+/// reading, a wrapper element named xmpmeta in any namespace is accepted.
+#define kXMP_NS_Meta VV_XMP_META_NS
 
 /// Former Dublin Core namespace (the element-set URI without "elements/");
 /// packets using it are read as kXMP_NS_DC.

@@ -9,7 +9,8 @@
 // ---- Parsing
 
 /// Only an rdf:RDF inside an x:xmpmeta (or x:xapmeta) element counts; without
-/// one the object stays empty and no error is raised.
+/// one the object stays empty and no error is raised. The wrapper is known by
+/// its local name, in whatever namespace another program wrote it.
 inline constexpr std::uint32_t kXMP_InsistOnXMPMetaElement = 0x0001UL;
 /// The buffer is not the last piece of the packet.
 inline constexpr std::uint32_t kXMP_MorePiecesFollow = 0x0002UL;

@@ -83,7 +83,7 @@ protected:
 };
 
 const char kPacket[] =
-    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"" VV_XMP_PACKET_ID "\"?>\n"
     "<x:xmpmeta xmlns:x=\"" kXMP_NS_Meta "\">\n"
     " <!-- a comment -->\n"
     " <r:RDF xmlns:r=\"" kXMP_NS_RDF "\">\n"
@@ -112,7 +112,7 @@ TEST_F(XMLParser, TreeShapeAndNames) {
     ASSERT_EQ(root.content.size(), 3u);  // text outside the root element is not reported
     EXPECT_EQ(root.content[0]->kind, kPINode);
     EXPECT_EQ(root.content[0]->name, "xpacket");
-    EXPECT_EQ(root.content[0]->value, "begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"");
+    EXPECT_EQ(root.content[0]->value, "begin=\"\xEF\xBB\xBF\" id=\"" VV_XMP_PACKET_ID "\"");
 
     XML_Node* meta = root.content[1];
     EXPECT_EQ(meta->name, "x:xmpmeta");
