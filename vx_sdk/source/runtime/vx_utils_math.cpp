@@ -6,6 +6,7 @@
 #include "dng/dng_pixel_buffer.h"
 #include "dng/dng_safe_arithmetic.h"
 #include "dng/dng_utils.h"
+#include "kernels/vx_kernels_sharpen.h"
 
 #include <cmath>
 #include <memory>
@@ -248,6 +249,9 @@ struct linear_nonlinear_maps
             n16[i] = (uint16)(uint32)(Clamp01(NonlinearToLinearValue(x)) * 65535.0f + 0.5f);
         }
         gMapLinear16toNonLinearFloat = f;
+        // The sharpening kernels read the same table; the kernel library
+        // cannot link up to the runtime, so it holds only a pointer.
+        gMapLinear16toNonLinear32 = f;
         gMapLinear16toNonLinear16 = l16;
         gMapNonLinear16toLinear16 = n16;
     }

@@ -1,3 +1,4 @@
+#include "kernels/vx_kernels_sharpen.h"
 #include "vx_sdk/source/runtime/vx_utils_math.h"
 
 #include <cmath>
@@ -212,6 +213,8 @@ TEST_F(EncodingBuffers, TablesMatchTheCurve)
     const real32* before = gMapLinear16toNonLinearFloat;
     EnsureLinearNonlinearMaps();
     EXPECT_EQ(gMapLinear16toNonLinearFloat, before);
+    // The sharpening kernels refuse to run until they see the same table.
+    EXPECT_EQ(gMapLinear16toNonLinear32, gMapLinear16toNonLinearFloat);
 }
 
 TEST_F(EncodingBuffers, Convert16InPlace)
