@@ -38,6 +38,16 @@ inline __m128i TruncLanes(const real32* x, __m128 m, __m128 add)
     return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(x), m), add));
 }
 
+// As TruncLanes, with sums from 65535 up (infinity too) held at 65535
+// before the conversion, which would give 0x80000000 for sums of 2^31 or
+// more; the limited result must be 65535 there. minps returns its second
+// operand for a NaN, so NaN still converts to 0x80000000 and limits to 0.
+inline __m128i TruncLanesAtMost65535(const real32* x, __m128 m, __m128 add)
+{
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(x), m), add);
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(65535.0f), sum));
+}
+
 // Low 16 bits of eight 32-bit lanes.
 inline __m128i Low16(__m128i a, __m128i b)
 {
@@ -83,11 +93,11 @@ void NarrowRow16(const real32* s, uint16* d, uint32 cols, real32 m, real32 add,
             __m128 addLo = _mm_set1_ps(add), addHi = addLo;
             if (dither)
                 DitherLanes(dither + c, addLo, addHi);
-            __m128i a = TruncLanes(s + c, vm, addLo);
-            __m128i b = TruncLanes(s + c + 4, vm, addHi);
-            __m128i out;
+            __m128i a, b, out;
             if (limit)
             {
+                a = TruncLanesAtMost65535(s + c, vm, addLo);
+                b = TruncLanesAtMost65535(s + c + 4, vm, addHi);
                 // Negatives (and the out-of-range 0x80000000) to 0, then
                 // a signed saturating pack of t - 32768 limits at 65535.
                 a = _mm_andnot_si128(_mm_srai_epi32(a, 31), a);
@@ -96,16 +106,20 @@ void NarrowRow16(const real32* s, uint16* d, uint32 cols, real32 m, real32 add,
                                     _mm_set1_epi16((short)0x8000));
             }
             else
+            {
+                a = TruncLanes(s + c, vm, addLo);
+                b = TruncLanes(s + c + 4, vm, addHi);
                 out = _mm_xor_si128(Low16(a, b), vflip);
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), out);
         }
     }
     for (; c < cols; c++)
     {
-        const int32 t =
-            TruncToInt32(s[c] * m + (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add));
+        const real32 sum = s[c] * m + (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add);
+        const int32 t = TruncToInt32(sum);
         if (limit)
-            d[c] = (uint16)(t < 0 ? 0 : (t > 65535 ? 65535 : t));
+            d[c] = (uint16)(sum >= 65535.0f ? 65535 : (t < 0 ? 0 : t));
         else
             d[c] = (uint16)((uint32)t ^ flip);
     }

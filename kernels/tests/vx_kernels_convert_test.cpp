@@ -386,6 +386,25 @@ TEST(ConvertKernels, DitherEdgeValues)
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[2], 0);
     EXPECT_EQ(out[3], 65535);
+
+    // Far above the range (products of 2^31 and more, infinity) the limit
+    // is still 65535, far below it 0; a row of 13 takes both the
+    // eight-at-a-time part and the one-by-one tail.
+    const real32 inf = std::numeric_limits<real32>::infinity();
+    const real32 far[] = {40000.0f, 1e30f, inf, -inf, -1e30f, 65536.0f, 0.5f};
+    std::vector<real32> row(13);
+    for (size_t i = 0; i < row.size(); i++)
+        row[i] = far[i % 7];
+    std::vector<uint16> got(row.size(), 1);
+    const std::vector<uint16> zeros(row.size(), 0);
+    gVXKernelSuite.Dither32To16(row.data(), zeros.data(), got.data(), 1, (uint32)row.size(), 1, 0,
+                                0, 0, 0, 16, 0, 0, 15);
+    for (size_t i = 0; i < row.size(); i++)
+    {
+        const real32 v = row[i];
+        const uint16 want = v > 0.5f ? 65535 : (v < 0.0f ? 0 : (uint16)(int32)(v * 65535.0f));
+        EXPECT_EQ(got[i], want) << i << " " << v;
+    }
 }
 
 template <typename T, typename Call, typename Expect>
