@@ -38,6 +38,16 @@ inline __m128i TruncLanes(const real32* x, __m128 m, __m128 add)
     return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(x), m), add));
 }
 
+// As TruncLanes, with sums from 65535 up (infinity too) held at 65535
+// before the conversion, which would give 0x80000000 for sums of 2^31 or
+// more; the limited result must be 65535 there. minps returns its second
+// operand for a NaN, so NaN still converts to 0x80000000 and limits to 0.
+inline __m128i TruncLanesAtMost65535(const real32* x, __m128 m, __m128 add)
+{
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(x), m), add);
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(65535.0f), sum));
+}
+
 // Low 16 bits of eight 32-bit lanes.
 inline __m128i Low16(__m128i a, __m128i b)
 {
@@ -83,11 +93,11 @@ void NarrowRow16(const real32* s, uint16* d, uint32 cols, real32 m, real32 add,
             __m128 addLo = _mm_set1_ps(add), addHi = addLo;
             if (dither)
                 DitherLanes(dither + c, addLo, addHi);
-            __m128i a = TruncLanes(s + c, vm, addLo);
-            __m128i b = TruncLanes(s + c + 4, vm, addHi);
-            __m128i out;
+            __m128i a, b, out;
             if (limit)
             {
+                a = TruncLanesAtMost65535(s + c, vm, addLo);
+                b = TruncLanesAtMost65535(s + c + 4, vm, addHi);
                 // Negatives (and the out-of-range 0x80000000) to 0, then
                 // a signed saturating pack of t - 32768 limits at 65535.
                 a = _mm_andnot_si128(_mm_srai_epi32(a, 31), a);
@@ -96,16 +106,20 @@ void NarrowRow16(const real32* s, uint16* d, uint32 cols, real32 m, real32 add,
                                     _mm_set1_epi16((short)0x8000));
             }
             else
+            {
+                a = TruncLanes(s + c, vm, addLo);
+                b = TruncLanes(s + c + 4, vm, addHi);
                 out = _mm_xor_si128(Low16(a, b), vflip);
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), out);
         }
     }
     for (; c < cols; c++)
     {
-        const int32 t =
-            TruncToInt32(s[c] * m + (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add));
+        const real32 sum = s[c] * m + (dither ? (real32)dither[c] * (1.0f / 65536.0f) : add);
+        const int32 t = TruncToInt32(sum);
         if (limit)
-            d[c] = (uint16)(t < 0 ? 0 : (t > 65535 ? 65535 : t));
+            d[c] = (uint16)(sum >= 65535.0f ? 65535 : (t < 0 ? 0 : t));
         else
             d[c] = (uint16)((uint32)t ^ flip);
     }
@@ -140,9 +154,26 @@ template <typename S, typename D> inline bool RowsOverlap(const S* s, const D* d
     return sb < db + (uintptr_t)cols * sizeof(D) && db < sb + (uintptr_t)cols * sizeof(S);
 }
 
+// Eight dithered samples in 16-bit lanes: (u * 255 + d) >> 16 is the high
+// half of u * 255 plus the carry out of its low half plus d, so no lane
+// needs widening to 32 bits. Results 0 to 255.
+inline __m128i DitherEight(const uint16* s, const uint16* dr, __m128i vflip, __m128i k255)
+{
+    const __m128i u = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), vflip);
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dr));
+    const __m128i lo = _mm_mullo_epi16(u, k255);
+    const __m128i hi = _mm_mulhi_epu16(u, k255);
+    const __m128i sum = _mm_add_epi16(lo, dv);
+    // Carry out of the top bit of lo + d.
+    const __m128i carry = _mm_srli_epi16(
+        _mm_or_si128(_mm_and_si128(lo, dv), _mm_andnot_si128(sum, _mm_or_si128(lo, dv))), 15);
+    return _mm_add_epi16(hi, carry);
+}
+
 // 16-bit to 8-bit with dither: (u * 255 + d) >> 16, u the sample XOR flip,
-// eight samples at a time where the row allows (separate buffers, or the
-// in-place narrowing with the destination at or before the source).
+// sixteen or eight samples at a time where the row allows (separate
+// buffers, or the in-place narrowing with the destination at or before the
+// source: each group is read whole before its narrower result is stored).
 void DitherRow8(const uint16* s, uint8* d, uint32 n, const uint16* dr, uint32 flip)
 {
     uint32 i = 0;
@@ -151,21 +182,17 @@ void DitherRow8(const uint16* s, uint8* d, uint32 n, const uint16* dr, uint32 fl
     if (db <= sb || db >= sb + (uintptr_t)n * sizeof(uint16))
     {
         const __m128i vflip = _mm_set1_epi16((short)flip);
-        const __m128i zero = _mm_setzero_si128();
+        const __m128i k255 = _mm_set1_epi16(255);
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i a = DitherEight(s + i, dr + i, vflip, k255);
+            const __m128i b = DitherEight(s + i + 8, dr + i + 8, vflip, k255);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(a, b));
+        }
         for (; i + 8 <= n; i += 8)
         {
-            const __m128i u =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), vflip);
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dr + i));
-            __m128i lo = _mm_unpacklo_epi16(u, zero);
-            __m128i hi = _mm_unpackhi_epi16(u, zero);
-            // u * 255 as (u << 8) - u.
-            lo = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(lo, 8), lo),
-                               _mm_unpacklo_epi16(dv, zero));
-            hi = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(hi, 8), hi),
-                               _mm_unpackhi_epi16(dv, zero));
-            const __m128i w = _mm_packs_epi32(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(w, w));
+            const __m128i a = DitherEight(s + i, dr + i, vflip, k255);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(a, a));
         }
     }
     for (; i < n; i++)

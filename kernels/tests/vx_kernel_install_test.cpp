@@ -128,6 +128,20 @@ TEST_F(InstallKernelSuiteTest, KernelsNotWrittenYetRefuseToRun)
               VXKernelSlotAddress(gVXKernelSuiteDefaults, 186));
 }
 
+TEST_F(InstallKernelSuiteTest, EverySlotHoldsItsOwnRoutineBut247And248Share)
+{
+    // Stages tell a slot's portable kernel by address, so no two slots may
+    // share one; slots 247 and 248 are the one pair that holds the same
+    // portable kernel (each gets its own processor variant).
+    for (uint32 a = 0; a < kVXKernelSlotCount; a++)
+        for (uint32 b = a + 1; b < kVXKernelSlotCount; b++)
+        {
+            const bool same = VXKernelSlotAddress(gVXKernelSuiteDefaults, a) ==
+                              VXKernelSlotAddress(gVXKernelSuiteDefaults, b);
+            EXPECT_EQ(same, a == 247 && b == 248) << a << " " << b;
+        }
+}
+
 TEST_F(InstallKernelSuiteTest, EveryLevelRestoresThenInstalls)
 {
     struct Case

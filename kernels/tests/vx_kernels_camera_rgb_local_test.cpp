@@ -279,6 +279,38 @@ TEST(LocalCameraToRGBKernels, PedestalOfOneAndUnclamped)
     }
 }
 
+TEST(LocalCameraToRGBKernels, TemperatureAndTintPlanesHaveTheirOwnRowSteps)
+{
+    // The same amounts, the tint plane stored with another row step than
+    // the temperature plane: each pointer must advance by its own step.
+    Tile t(26);
+    const int32 kStep = 23;
+    std::vector<real32> tint(t.rows * kStep, 0.0f);
+    for (uint32 r = 0; r < t.rows; r++)
+        for (uint32 c = 0; c < t.cols; c++)
+            tint[r * kStep + c] = t.tint[r * t.tStep + c];
+    Tile same = t, apart = t;
+    CallTempTint(kParams[0], t.in[0].data(), t.in[1].data(), t.in[2].data(), t.temp.data(),
+                 t.tint.data(), same.out[0].data(), same.out[1].data(), same.out[2].data(), t.rows,
+                 t.cols, t.srcStep, t.dstStep, t.tStep, t.tStep, t.tabs, t.S, t.W);
+    CallTempTint(kParams[0], t.in[0].data(), t.in[1].data(), t.in[2].data(), t.temp.data(),
+                 tint.data(), apart.out[0].data(), apart.out[1].data(), apart.out[2].data(), t.rows,
+                 t.cols, t.srcStep, t.dstStep, t.tStep, kStep, t.tabs, t.S, t.W);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(apart.out[k], same.out[k]) << k;
+
+    Tile wbSame = t, wbApart = t;
+    for (Tile* w : {&wbSame, &wbApart})
+        gVXKernelSuite.ABCLocalWBOnly32(
+            t.in[0].data(), t.in[1].data(), t.in[2].data(), t.temp.data(),
+            w == &wbSame ? t.tint.data() : tint.data(), w->out[0].data(), w->out[1].data(),
+            w->out[2].data(), t.rows, t.cols, t.srcStep, t.dstStep, t.tStep,
+            w == &wbSame ? t.tStep : kStep, 0, 0.03f, 2.0f, 1.4f, t.tabs[0].data(),
+            t.tabs[1].data(), t.tabs[2].data(), t.S, t.W, 1);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(wbApart.out[k], wbSame.out[k]) << k;
+}
+
 TEST(LocalCameraToRGBKernels, WhiteBalanceOnly)
 {
     Tile t(24);

@@ -243,6 +243,29 @@ TEST(ConvertKernels, NarrowingInPlaceEqualsSeparateBuffer)
     gVXKernelSuite.ConvertS16To8(reinterpret_cast<const int16*>(mem16.data()) + 1, over8, 1,
                                  (uint32)u.size() - 1, 1, 0, 0, 0, 0);
     EXPECT_EQ(std::memcmp(over8, sep8.data(), u.size() - 1), 0);
+
+    // The dithered narrowing of pipe samples, long enough for the groups
+    // of sixteen and eight and the tail, laid over its own source.
+    std::vector<uint16> pattern(128 * 128);
+    for (size_t i = 0; i < pattern.size(); i++)
+        pattern[i] = (uint16)(i * 40503u + 11);
+    std::vector<uint16> long16(90);
+    for (size_t i = 0; i < long16.size(); i++)
+        long16[i] = u[(i * 5) % u.size()];
+    const uint32 n = (uint32)long16.size() - 3;
+    std::vector<uint8> sepD(n);
+    gVXKernelSuite.DitherS16To8(reinterpret_cast<const int16*>(long16.data()) + 3, pattern.data(),
+                                sepD.data(), 1, n, 1, 0, 0, 0, 0, 128, 9, 70, 127);
+    std::vector<uint16> memD = long16;
+    uint8* overD = reinterpret_cast<uint8*>(memD.data()) + 4;
+    gVXKernelSuite.DitherS16To8(reinterpret_cast<const int16*>(memD.data()) + 3, pattern.data(),
+                                overD, 1, n, 1, 0, 0, 0, 0, 128, 9, 70, 127);
+    EXPECT_EQ(std::memcmp(overD, sepD.data(), n), 0);
+    for (uint32 c = 0; c < n; c++)
+        ASSERT_EQ(sepD[c], (uint8)(((uint32)(long16[c + 3] ^ 0x8000) * 255 +
+                                    pattern[9 * 128 + ((70 + c) & 127)]) >>
+                                   16))
+            << c;
 }
 
 // A 4 x 4 dither pattern (stride 8, mask 3) whose entries all differ, so
@@ -386,6 +409,25 @@ TEST(ConvertKernels, DitherEdgeValues)
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[2], 0);
     EXPECT_EQ(out[3], 65535);
+
+    // Far above the range (products of 2^31 and more, infinity) the limit
+    // is still 65535, far below it 0; a row of 13 takes both the
+    // eight-at-a-time part and the one-by-one tail.
+    const real32 inf = std::numeric_limits<real32>::infinity();
+    const real32 far[] = {40000.0f, 1e30f, inf, -inf, -1e30f, 65536.0f, 0.5f};
+    std::vector<real32> row(13);
+    for (size_t i = 0; i < row.size(); i++)
+        row[i] = far[i % 7];
+    std::vector<uint16> got(row.size(), 1);
+    const std::vector<uint16> zeros(row.size(), 0);
+    gVXKernelSuite.Dither32To16(row.data(), zeros.data(), got.data(), 1, (uint32)row.size(), 1, 0,
+                                0, 0, 0, 16, 0, 0, 15);
+    for (size_t i = 0; i < row.size(); i++)
+    {
+        const real32 v = row[i];
+        const uint16 want = v > 0.5f ? 65535 : (v < 0.0f ? 0 : (uint16)(int32)(v * 65535.0f));
+        EXPECT_EQ(got[i], want) << i << " " << v;
+    }
 }
 
 template <typename T, typename Call, typename Expect>

@@ -274,4 +274,46 @@ TEST(MaxValueKernels, StridedBlocks)
     EXPECT_EQ(gVXKernelSuite.MaxValue16(zeros, 2, 2, 1, 2, 1, 1), 0);
 }
 
+TEST(MaxValueKernels, OnePeakAtEveryPositionOfTheBlock)
+{
+    // A single largest sample, moved through every position of a block
+    // with contiguous inner runs (first, last and the groups of eight in
+    // between) and of a strided one, must be found wherever it lies.
+    struct Block
+    {
+        uint32 c0, c1, c2;
+        int32 s0, s1, s2;
+    } const blocks[] = {{2, 3, 19, 70, 20, 1}, {3, 2, 9, 40, 1, 2}};
+    for (const Block& b : blocks)
+    {
+        std::vector<uint8> d8(200, 3);
+        std::vector<uint16> d16(200, 3);
+        std::vector<uint32> d32(200, 3);
+        for (uint32 i = 0; i < b.c0; i++)
+            for (uint32 j = 0; j < b.c1; j++)
+                for (uint32 k = 0; k < b.c2; k++)
+                {
+                    const size_t at = (size_t)(i * b.s0 + j * b.s1 + k * b.s2);
+                    d8[at] = 200;
+                    d16[at] = 60000;
+                    d32[at] = 4000000000u;
+                    EXPECT_EQ(gVXKernelSuite.MaxValue8(d8.data(), b.c0, b.c1, b.c2, b.s0, b.s1,
+                                                       b.s2),
+                              200)
+                        << i << "," << j << "," << k;
+                    EXPECT_EQ(gVXKernelSuite.MaxValue16(d16.data(), b.c0, b.c1, b.c2, b.s0, b.s1,
+                                                        b.s2),
+                              60000)
+                        << i << "," << j << "," << k;
+                    EXPECT_EQ(gVXKernelSuite.MaxValueU32(d32.data(), b.c0, b.c1, b.c2, b.s0, b.s1,
+                                                         b.s2),
+                              4000000000u)
+                        << i << "," << j << "," << k;
+                    d8[at] = 3;
+                    d16[at] = 3;
+                    d32[at] = 3;
+                }
+    }
+}
+
 } // namespace

@@ -179,6 +179,29 @@ TEST(Tone16Kernels, RGBTone)
     EXPECT_EQ(U(c), 0);
 }
 
+TEST(Tone16Kernels, RGBToneMiddleRoundsAtEveryRemainder)
+{
+    // Short spans between lo and hi and small table steps meet every
+    // remainder of the middle value's division, the rounding half included.
+    std::vector<uint16> table(65536, 0);
+    const uint32 lo = 40000;
+    for (uint32 d = 1; d <= 9; d++)
+        for (uint32 L : {0u, 5u, 12u})
+            for (uint32 H = 0; H <= 12; H++)
+                for (uint32 n = 0; n <= d; n++)
+                {
+                    table[lo] = (uint16)L;
+                    table[lo + d] = (uint16)H;
+                    int16 a = Enc((int32)(lo + n)), b = Enc((int32)(lo + d)), c = Enc((int32)lo);
+                    gVXKernelSuite.RGBToneS16(&a, &b, &c, 1, 1, 0, table.data());
+                    ASSERT_EQ(U(a), (int32)RefToneMiddle(lo, lo + n, lo + d, L, H))
+                        << "d " << d << " n " << n << " L " << L << " H " << H;
+                    ASSERT_EQ(U(b), (int32)H);
+                    ASSERT_EQ(U(c), (int32)L);
+                    table[lo + d] = 0;
+                }
+}
+
 TEST(Tone16Kernels, YCCRoundTrip)
 {
     const int32 amounts[][2] = {{2876, 1024}, {0, 0}, {5752, 2048}, {100000, 70000}};
@@ -235,6 +258,24 @@ TEST(Tone16Kernels, YCCRoundTrip)
     EXPECT_EQ(a, 32767);
 }
 
+TEST(Tone16Kernels, LumaRoundsAtEveryRemainder)
+{
+    // A row through every first-plane sample meets every remainder of the
+    // luma sum modulo 1024, the rounding half included.
+    const uint32 n = 65536;
+    for (int16 s1 : {(int16)0, (int16)-777, (int16)32767})
+    {
+        std::vector<int16> a(n), b(n, s1), c(n, 5);
+        for (uint32 i = 0; i < n; i++)
+            a[i] = (int16)((int32)i - 32768);
+        const std::vector<int16> before = a;
+        gVXKernelSuite.RGBToYCCS16(a.data(), b.data(), c.data(), 1, n, 0, 4096, 4096);
+        for (uint32 i = 0; i < n; i++)
+            ASSERT_EQ(a[i], (int16)((295 * (int32)before[i] + 729 * (int32)s1 + 512) >> 10))
+                << before[i] << " " << s1;
+    }
+}
+
 TEST(Tone16Kernels, Threshold)
 {
     Planes t(35);
@@ -262,6 +303,8 @@ TEST(Tone16Kernels, ClipWarning)
         int expect; // 0 unchanged, 1 shadow colour, 2 highlight colour
     } const cases[] = {
         {"all dark", {-31000, -32768, -30000}, false, true, true, 1},
+        {"all dark at the threshold", {-30000, -30000, -30000}, false, true, true, 1},
+        {"single channel dark at the threshold", {-30000, 0, 0}, true, true, true, 1},
         {"one dark", {-31000, 0, 0}, false, true, true, 0},
         {"one bright", {0, 30001, 0}, false, true, true, 2},
         {"bright at threshold", {0, 30000, 0}, false, true, true, 0},

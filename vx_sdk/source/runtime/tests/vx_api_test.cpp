@@ -11,6 +11,7 @@
 
 #include "dng/dng_exceptions.h"
 #include "dng/dng_xmp_sdk.h"
+#include "kernels/vx_kernel_install.h"
 #include "vx_sdk/source/presets/folders/vx_folders.h"
 #include "vx_sdk/source/runtime/tests/log_test_support.h"
 #include "vx_sdk/source/runtime/tests/runtime_test_support.h"
@@ -363,6 +364,11 @@ TEST_F(EngineApiTest, BannerWarningsAndFarewellReachTheLog)
         "JXL Support: enabled\n",
         "JXL encoder version: " + std::to_string(JxlEncoderVersion()) + "\n",
         "JXL decoder version: " + std::to_string(JxlDecoderVersion()) + "\n",
+        // The installed level and the processor's answers, as this
+        // processor gives them.
+        "gDNGMaxSIMD: " + std::to_string((int)SelectSIMDLevel(true, 4, CPUFeatureWord())) + "\n",
+        std::string("AVX support: ") + (CPUHasAVX() ? "yes" : "no") + "\n",
+        std::string("AVX2 support: ") + (CPUHasAVX2() ? "yes" : "no") + "\n",
         "vx_sdk_terminate\n",
     };
     for (const std::string& line : expected)
