@@ -132,7 +132,7 @@ void vx_params::TurnLookIntoProfile()
 }
 
 void vx_params::FindUpdates(const vx_negative*, vx_update_image_table_request&,
-                            vx_preflight_image_table_info&) const
+                            vx_preflight_image_table_info*) const
 {
     ThrowNotYetImplemented("FindUpdates: CollectImageTableUpdates");
 }

@@ -69,7 +69,7 @@ class vx_params : public vx_adjust_params
     /// Searches which image tables need computing for these settings. The
     /// search itself is not available yet (dng_error_not_yet_implemented).
     void FindUpdates(const vx_negative* negative, vx_update_image_table_request& request,
-                     vx_preflight_image_table_info& info) const;
+                     vx_preflight_image_table_info* info) const;
 
     void SetFilterList(std::shared_ptr<const vx_filter_list> list)
     {
