@@ -82,6 +82,12 @@ bool vx_depth_map_info::operator==(const vx_depth_map_info& o) const
     return true;
 }
 
+void vx_depth_map_info::SetTableImageFrom(uint32 table, const dng_image& source,
+                                          const dng_fingerprint& inputDigest, uint32 version)
+{
+    SetTableImage(table, std::unique_ptr<dng_image>(source.Clone()), inputDigest, version);
+}
+
 void vx_depth_map_info::SetTableImage(uint32 table, std::unique_ptr<dng_image> image,
                                       const dng_fingerprint& inputDigest, uint32 version)
 {

@@ -98,6 +98,11 @@ class vx_depth_map_info
     void SetTableImage(uint32 table, std::unique_ptr<dng_image> image,
                        const dng_fingerprint& inputDigest, uint32 version);
 
+    /// SetTableImage with a copy of `source` (its Clone); errors of Clone
+    /// pass on and leave the table as it was.
+    void SetTableImageFrom(uint32 table, const dng_image& source,
+                           const dng_fingerprint& inputDigest, uint32 version);
+
     const std::shared_ptr<const dng_image>& TableImage(uint32 table) const
     {
         return fTables[table].fTable.Image();

@@ -343,7 +343,9 @@ TEST(RetouchIngestInfoTable, FormsAndErrors)
         const std::string what = ErrorOf([&] { result = ReadForm(t, c.bytes); }, &code);
         EXPECT_EQ(code, c.code);
         if (c.code == 0)
+        {
             EXPECT_FALSE(result);
+        }
         EXPECT_NE(what.find(c.message), std::string::npos) << what;
         EXPECT_FALSE(t.IsValid());
     }
