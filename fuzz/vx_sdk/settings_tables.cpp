@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the engine's settings and retouch table readers:
-// straight into each reader and as a binary form. A table that reads must
+// Feeds arbitrary bytes to the engine's settings, retouch and AI look table
+// readers: straight into each reader and as a binary form. A table that reads must
 // hold a valid block and write back to the same fingerprint; failures may
 // only be reported as dng_exception.
 
@@ -10,6 +10,7 @@
 #include "dng/dng_exceptions.h"
 #include "dng/dng_host.h"
 #include "dng/dng_memory.h"
+#include "dng/dng_memory_stream.h"
 #include "dng/dng_stream.h"
 #include "vx_sdk/source/settings/vx_big_table.h"
 
@@ -51,5 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Exercise(host, vx_settings_table(0, nullptr, true), data, size);
     Exercise(host, vx_settings_table(0, nullptr, false), data, size);
     Exercise(host, vx_retouch_ingest_info_table(), data, size);
+
+    // AI look tables are not compressed: the bytes are the form itself.
+    try
+    {
+        vx_ai_look_table look;
+        dng_stream stream(data, (uint32)size);
+        stream.SetSwapBytes(false);
+        if (look.ReadFrom(stream) && look.IsValid())
+        {
+            dng_memory_stream out(host.Allocator());
+            out.SetSwapBytes(false);
+            look.WriteTo(out);
+        }
+    }
+    catch (const dng_exception&)
+    {
+    }
+    ClearAILookTableReadCache();
     return 0;
 }

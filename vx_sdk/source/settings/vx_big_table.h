@@ -160,3 +160,115 @@ class vx_update_image_table_request
     /// Flags 0 to 5 and the AI-look flag all clear.
     bool IsEmpty() const;
 };
+
+class dng_gain_table_map;
+class dng_masked_rgb_table;
+class dng_md5_printer;
+
+/// The computed adaptive AI look: exposure offsets, gain-table maps and
+/// colour tables for SDR and HDR editing, with optional subject and sky
+/// groups (a mask and two colour tables each). Copies share every part.
+class vx_ai_look_table : public vx_big_table
+{
+  public:
+    using map_ptr = std::shared_ptr<const dng_gain_table_map>;
+    using color_ptr = std::shared_ptr<const dng_masked_rgb_table>;
+    using mask_ptr = std::shared_ptr<const dng_image_table>;
+
+    static constexpr uint32 kTag = 0x10000;
+    static constexpr uint32 kMaxMapBytes = 16777216;
+    static constexpr uint32 kMaxColorTableBytes = 16777216;
+    static constexpr uint32 kMaxMaskBytes = 33554432;
+
+    vx_ai_look_table();
+    vx_ai_look_table(const vx_ai_look_table& other);
+    vx_ai_look_table& operator=(const vx_ai_look_table& other);
+
+    real32 SDRExposure() const { return fSDRExposure; }
+    real32 HDRExposure() const { return fHDRExposure; }
+    const map_ptr& SDRMap() const { return fSDRMap; }
+    const map_ptr& HDRMap() const { return fHDRMap; }
+    const color_ptr& SDRTable() const { return fSDRTable; }
+    const color_ptr& HDRTable() const { return fHDRTable; }
+    const mask_ptr& SubjectMask() const { return fSubjectMask; }
+    const color_ptr& SubjectSDRTable() const { return fSubjectSDRTable; }
+    const color_ptr& SubjectHDRTable() const { return fSubjectHDRTable; }
+    const mask_ptr& SkyMask() const { return fSkyMask; }
+    const color_ptr& SkySDRTable() const { return fSkySDRTable; }
+    const color_ptr& SkyHDRTable() const { return fSkyHDRTable; }
+
+    /// Each setter re-derives the fingerprint when `recompute` is set.
+    void SetSDRExposure(real32 stops, bool recompute);
+    void SetHDRExposure(real32 stops, bool recompute);
+    void SetSDRMap(map_ptr map, bool recompute);
+    void SetHDRMap(map_ptr map, bool recompute);
+    void SetSDRTable(color_ptr table, bool recompute);
+    void SetHDRTable(color_ptr table, bool recompute);
+    void SetSubjectMask(mask_ptr mask, bool recompute);
+    void SetSubjectSDRTable(color_ptr table, bool recompute);
+    void SetSubjectHDRTable(color_ptr table, bool recompute);
+    void SetSkyMask(mask_ptr mask, bool recompute);
+    void SetSkySDRTable(color_ptr table, bool recompute);
+    void SetSkyHDRTable(color_ptr table, bool recompute);
+
+    /// A colour table is valid when present, it passes its own validation
+    /// and its table is valid; a failure of the test counts as not valid.
+    bool IsSDRTableValid() const { return IsColorTableValid(fSDRTable); }
+    bool IsHDRTableValid() const { return IsColorTableValid(fHDRTable); }
+    bool IsSubjectSDRTableValid() const { return IsColorTableValid(fSubjectSDRTable); }
+    bool IsSubjectHDRTableValid() const { return IsColorTableValid(fSubjectHDRTable); }
+    bool IsSkySDRTableValid() const { return IsColorTableValid(fSkySDRTable); }
+    bool IsSkyHDRTableValid() const { return IsColorTableValid(fSkyHDRTable); }
+    static bool IsColorTableValid(const color_ptr& table);
+
+    bool IsValid() const override;
+
+    /// From the process-wide read cache of AI look tables.
+    bool GetFromCache(const dng_fingerprint& fingerprint) override;
+
+    /// MD5 of the offsets and the parts' own digests; a table not yet in
+    /// the read cache is added to it.
+    dng_fingerprint ComputeFingerprint() const override;
+
+    bool UseCompression() const override { return false; }
+
+    /// False for another table's tag, or when a part's size is out of range
+    /// (logged) or its bytes do not decode; parts read before stay replaced.
+    /// Throws dng_error_bad_format for an unknown version; user cancel and
+    /// memory full pass on.
+    bool GetStream(dng_stream& stream) override;
+    void PutStream(dng_stream& stream, bool forFingerprint) const override;
+
+    uint32 Flags() const override { return 0; }
+    void SetFlags(uint32) override {}
+
+    /// GetStream, then the fingerprint when it read.
+    bool ReadFrom(dng_stream& stream);
+    void WriteTo(dng_stream& stream) const { PutStream(stream, false); }
+
+    /// Feeds the fingerprint of a valid table into `printer`.
+    void AddDigestTo(dng_md5_printer& printer) const;
+
+  private:
+    bool HasSubjectGroup() const;
+    bool HasSkyGroup() const;
+
+    real32 fSDRExposure = 0.0f;
+    real32 fHDRExposure = 0.0f;
+    map_ptr fSDRMap;
+    map_ptr fHDRMap;
+    color_ptr fSDRTable;
+    color_ptr fHDRTable;
+    mask_ptr fSubjectMask;
+    color_ptr fSubjectSDRTable;
+    color_ptr fSubjectHDRTable;
+    mask_ptr fSkyMask;
+    color_ptr fSkySDRTable;
+    color_ptr fSkyHDRTable;
+};
+
+/// Empties the read cache of AI look tables.
+void ClearAILookTableReadCache();
+
+/// Entries in the read cache (for tests and diagnostics).
+uint32 AILookTableReadCacheCount();

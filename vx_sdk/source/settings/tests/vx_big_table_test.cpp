@@ -11,7 +11,13 @@
 #include <vector>
 
 #include "dng/dng_exceptions.h"
+#include "dng/dng_gain_table_map.h"
 #include "dng/dng_host.h"
+#include "dng/dng_masked_rgb_tables.h"
+#include "dng/dng_md5.h"
+#include "dng/dng_rect.h"
+#include "dng/dng_simple_image.h"
+#include "dng/dng_tag_types.h"
 #include "dng/dng_memory.h"
 #include "dng/dng_memory_stream.h"
 #include "dng/dng_stream.h"
@@ -99,6 +105,14 @@ class LogCapture
         vx_log_manager::Get().SetStreamFilter(filter, 7);
     }
     ~LogCapture() { vx_log_manager::Get().SetStreamFilter(vx_log_filter(), 7); }
+
+    void SetInfo()
+    {
+        vx_log_filter filter;
+        filter.fInfo = filter.fWarning = filter.fError = true;
+        filter.fThreshold = 2;
+        vx_log_manager::Get().SetStreamFilter(filter, 7);
+    }
 
     std::string Text()
     {
@@ -432,4 +446,206 @@ TEST(UpdateImageTableRequest, FlagOperations)
     for (uint32 i = 0; i < R::kFlagCount; ++i)
         EXPECT_EQ(all.fFlags[i], i == R::kFlag5 || i == R::kRemoveUnusableFilters) << i;
     EXPECT_FALSE(all.IsEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// AI look tables
+
+namespace
+{
+
+const real32 kMapWeights[5] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
+vx_ai_look_table::map_ptr Map(real32 base)
+{
+    auto map = std::make_shared<dng_gain_table_map>(
+        gDefaultDNGMemoryAllocator, dng_point(2, 2), dng_point_real64(0.5, 0.5),
+        dng_point_real64(0.0, 0.0), 2, kMapWeights);
+    for (uint32 i = 0; i < map->SampleCount(); ++i)
+        map->Table()[i] = base + (real32)i / 16.0f;
+    return map;
+}
+
+// A stored 2x2x2 table, header little-endian as the AI look form keeps it.
+vx_ai_look_table::color_ptr ColorTable(uint8 fill, uint8 divisions = 2)
+{
+    std::vector<uint8> b = {1, 0, 'm', divisions, 0, 0, 0, 0};
+    b.insert(b.end(), (size_t)divisions * divisions * divisions * 3, fill);
+    dng_host host;
+    dng_stream stream(b.data(), (uint32)b.size());
+    stream.SetSwapBytes(false);
+    auto table = std::make_shared<dng_masked_rgb_table>();
+    table->Parse(host, stream);
+    return table;
+}
+
+vx_ai_look_table::mask_ptr Mask(uint16 value)
+{
+    auto image = std::make_unique<dng_simple_image>(dng_rect(4, 4), 1, ttByte,
+                                                    gDefaultDNGMemoryAllocator);
+    image->SetConstant(value, dng_rect(4, 4));
+    auto table = std::make_shared<dng_image_table>();
+    table->SetImage(std::unique_ptr<dng_image>(std::move(image)));
+    return table;
+}
+
+vx_ai_look_table ValidLook(real32 sdr = 0.5f)
+{
+    vx_ai_look_table t;
+    t.SetSDRExposure(sdr, false);
+    t.SetHDRExposure(-0.25f, false);
+    t.SetSDRMap(Map(1.0f), false);
+    t.SetHDRMap(Map(2.0f), false);
+    t.SetSDRTable(ColorTable(0x40), false);
+    t.SetHDRTable(ColorTable(0x50), false);
+    t.RecomputeFingerprint();
+    return t;
+}
+
+} // namespace
+
+TEST(AILookTable, RoundTripWithGroups)
+{
+    vx_ai_look_table t = ValidLook();
+    t.SetSubjectMask(Mask(10), false);
+    t.SetSubjectSDRTable(ColorTable(0x20), false);
+    t.SetSubjectHDRTable(ColorTable(0x21), true);
+    ASSERT_TRUE(t.IsValid());
+    ASSERT_FALSE(t.Fingerprint().IsNull());
+
+    const std::vector<uint8> form = PutForm(t);
+    dng_stream stream(form.data(), (uint32)form.size());
+    vx_ai_look_table back;
+    ASSERT_TRUE(back.ReadFrom(stream));
+    EXPECT_EQ(stream.Position(), form.size());
+    EXPECT_EQ(back.SDRExposure(), 0.5f);
+    EXPECT_EQ(back.HDRExposure(), -0.25f);
+    ASSERT_TRUE(back.SubjectMask());
+    EXPECT_FALSE(back.SkyMask());
+    EXPECT_EQ(back.Fingerprint(), t.Fingerprint());
+    EXPECT_EQ(PutForm(back), form);
+
+    // The exposure offset is part of the identity.
+    vx_ai_look_table other = ValidLook(0.75f);
+    EXPECT_NE(other.Fingerprint(), ValidLook().Fingerprint());
+}
+
+TEST(AILookTable, GroupsAndValidity)
+{
+    vx_ai_look_table base = ValidLook();
+    const std::vector<uint8> plain = PutForm(base);
+
+    // An invalid subject mask leaves validity and the written form as if
+    // there were no subject group.
+    vx_ai_look_table invalidMask = base;
+    invalidMask.SetSubjectMask(std::make_shared<dng_image_table>(), false);
+    EXPECT_TRUE(invalidMask.IsValid());
+    EXPECT_EQ(PutForm(invalidMask), plain);
+
+    // A valid sky mask needs valid sky tables.
+    vx_ai_look_table sky = base;
+    sky.SetSkyMask(Mask(3), false);
+    EXPECT_FALSE(sky.IsValid());
+    sky.SetSkySDRTable(ColorTable(1), false);
+    sky.SetSkyHDRTable(ColorTable(2), false);
+    EXPECT_TRUE(sky.IsValid());
+
+    vx_ai_look_table noMap = base;
+    noMap.SetHDRMap(nullptr, false);
+    EXPECT_FALSE(noMap.IsValid());
+    EXPECT_NE(ErrorOf([&] { PutForm(noMap); }).find("Invalid vx_ai_look_table in PutStream"),
+              std::string::npos);
+    EXPECT_FALSE(vx_ai_look_table::IsColorTableValid(nullptr));
+}
+
+TEST(AILookTable, BadStreams)
+{
+    const std::vector<uint8> good = PutForm(ValidLook());
+    auto withFirstCount = [&](uint32 count)
+    {
+        // Tag, version, two offsets, then the first map's byte count.
+        std::vector<uint8> b(good.begin(), good.begin() + 16);
+        const std::vector<uint8> c = Words({count});
+        b.insert(b.end(), c.begin(), c.end());
+        b.insert(b.end(), 8, 0);
+        return b;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8> bytes;
+        dng_error_code code;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"count 0", withFirstCount(0), 0, "Invalid PGTM bytes 0 -- ignoring"},
+        {"count over the limit", withFirstCount(16777217), 0,
+         "Invalid PGTM bytes 16777217 -- ignoring"},
+        // At the limit the count is taken; this stream cannot hold it.
+        {"count at the limit", withFirstCount(16777216), dng_error_end_of_file, ""},
+        {"undecodable map", withFirstCount(8), 0, ""},
+        {"version 2", Words({0x10000, 2}, 8), dng_error_bad_format,
+         "Unknown AI Look table version"},
+        {"settings tag", Words({3, 1}, 8), 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        vx_ai_look_table t;
+        bool result = true;
+        dng_error_code code = 0;
+        const std::string what = ErrorOf([&] { result = ReadForm(t, c.bytes); }, &code);
+        EXPECT_EQ(code, c.code) << what;
+        if (c.code == 0)
+        {
+            EXPECT_FALSE(result);
+            EXPECT_NE(log.Text().find(c.logged), std::string::npos);
+        }
+        else
+        {
+            EXPECT_NE(what.find(c.logged), std::string::npos) << what;
+        }
+        EXPECT_FALSE(t.IsValid());
+    }
+}
+
+TEST(AILookTable, ReadCache)
+{
+    ClearAILookTableReadCache();
+    const vx_ai_look_table first = ValidLook(0.0f);
+    EXPECT_EQ(AILookTableReadCacheCount(), 1u);
+
+    vx_ai_look_table found;
+    ASSERT_TRUE(found.GetFromCache(first.Fingerprint()));
+    EXPECT_EQ(found.Fingerprint(), first.Fingerprint());
+    EXPECT_EQ(found.SDRMap(), first.SDRMap()); // shared, not decoded again
+
+    // Nine more fill the cache; the first was used last, so the second is
+    // the least recently used when an eleventh arrives.
+    const vx_ai_look_table second = ValidLook(1.0f);
+    for (int i = 2; i < 10; ++i)
+        ValidLook((real32)i);
+    ASSERT_TRUE(found.GetFromCache(first.Fingerprint()));
+    EXPECT_EQ(AILookTableReadCacheCount(), 10u);
+    LogCapture log;
+    vx_ai_look_table info;
+    log.SetInfo();
+    ValidLook(10.0f);
+    EXPECT_NE(log.Text().find("DeleteLRU: AI Look Table Read Cache.\n"), std::string::npos);
+    EXPECT_EQ(AILookTableReadCacheCount(), 10u);
+    EXPECT_TRUE(found.GetFromCache(first.Fingerprint()));
+    vx_ai_look_table gone;
+    EXPECT_FALSE(gone.GetFromCache(second.Fingerprint()));
+
+    dng_md5_printer a, b;
+    first.AddDigestTo(a);
+    vx_ai_look_table().AddDigestTo(b); // invalid: nothing
+    EXPECT_NE(a.Result(), b.Result());
+    dng_md5_printer c;
+    c.Process(first.Fingerprint().data, 16);
+    EXPECT_EQ(a.Result(), c.Result());
+
+    ClearAILookTableReadCache();
+    EXPECT_EQ(AILookTableReadCacheCount(), 0u);
 }
