@@ -302,7 +302,11 @@ class ai_look_read_cache
 
 ai_look_read_cache& ReadCache()
 {
+    // Cached tables hold masks registered with the image-table cache, so
+    // that cache must be built first and thus destroyed after this one.
+    static dng_image_table_cache& masks = dng_image_table_cache::Get();
     static ai_look_read_cache cache;
+    (void)masks;
     return cache;
 }
 
