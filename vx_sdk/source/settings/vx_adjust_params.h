@@ -237,6 +237,9 @@ class vx_adjust_params
     void CopyLensBlur(const vx_adjust_params& source, bool shareDepth, bool copyDepthCorrections);
     void ClearLensBlur();
     bool HasDepthCorrections() const { return !fCorrections[1].IsEmpty(); }
+
+    /// Destroys every depth-based correction; the list keeps its presence.
+    void EmptyDepthCorrections();
     bool UsesDepth() const;
     bool DepthFocusReady() const;
 

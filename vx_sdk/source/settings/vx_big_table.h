@@ -25,6 +25,10 @@ enum : uint32
     kRetouchIngestInfoTableTag = 0x10001
 };
 
+/// UUIDs of the two adaptive looks whose application computes an AI look.
+constexpr const char* kAdaptiveColorLookUUID = "226E6263ED94405B973B41F5A6E67BE9";
+constexpr const char* kAdaptiveMonochromeLookUUID = "5763124DCEAF42459912C1BD2AAC8FE5";
+
 /// Largest block a settings or retouch table carries (1 GiB).
 constexpr uint32 kMaxSettingsTableBytes = 0x40000000;
 

@@ -63,6 +63,13 @@ bool AdjustCodeScalesWithAmount(uint32 code)
 // ---------------------------------------------------------------------------
 // A look's own settings
 
+void vx_adjust_params::EmptyDepthCorrections()
+{
+    const bool present = fCorrections[kCorrectionsDepth].fPresent;
+    fCorrections[kCorrectionsDepth] = vx_local_correction_list();
+    fCorrections[kCorrectionsDepth].fPresent = present;
+}
+
 void vx_adjust_params::NormalizeLookAdjustments()
 {
     ResetDisabledAdjustments();
@@ -271,11 +278,7 @@ void vx_preset_params::Normalize()
     a.fGrainSeed = 0;
     a.fRangeMaskMapInfo.reset();
     a.NewDepthMapInfo(false);
-    {
-        const bool present = a.fCorrections[kCorrectionsDepth].fPresent;
-        a.fCorrections[kCorrectionsDepth] = vx_local_correction_list();
-        a.fCorrections[kCorrectionsDepth].fPresent = present;
-    }
+    a.EmptyDepthCorrections();
     a.fLensBlur.Reset();
 
     for (uint32 c = 0; c < kAdjustCodeCount; ++c)
