@@ -404,7 +404,7 @@ class vx_preset_params
 /// read this way needs the shared look cache of the style library
 /// (dng_error_not_yet_implemented).
 std::shared_ptr<const vx_look_params> ReadLookThroughReader(real64& amount,
-                                                           const vx_params_reader& reader);
+                                                            const vx_params_reader& reader);
 
 /// The digest of a look at an amount, over the text and bytes of
 /// PrintLookDescription.

@@ -27,8 +27,7 @@ constexpr uint32 kTableVersion = 1;
 // Reads a length-prefixed block. The length is checked against the limit and
 // against what the stream still holds before anything is allocated, so a
 // forged length cannot make the reader set aside a gigabyte.
-std::shared_ptr<const dng_memory_block> ReadTableBlock(dng_stream& stream,
-                                                       const char* tooLarge)
+std::shared_ptr<const dng_memory_block> ReadTableBlock(dng_stream& stream, const char* tooLarge)
 {
     const uint32 length = stream.Get_uint32();
     if (length > kMaxSettingsTableBytes)
@@ -60,11 +59,9 @@ const dng_memory_block& CheckedBlock(const std::shared_ptr<const dng_memory_bloc
 // ---------------------------------------------------------------------------
 // vx_settings_table
 
-vx_settings_table::vx_settings_table(uint32 filterID,
-                                     std::shared_ptr<const dng_memory_block> block,
+vx_settings_table::vx_settings_table(uint32 filterID, std::shared_ptr<const dng_memory_block> block,
                                      bool compressed)
-    : vx_big_table(nullptr), fCompressed(compressed), fFilterID(filterID),
-      fBlock(std::move(block))
+    : vx_big_table(nullptr), fCompressed(compressed), fFilterID(filterID), fBlock(std::move(block))
 {
 }
 
@@ -161,8 +158,8 @@ vx_retouch_ingest_info_table::vx_retouch_ingest_info_table(
 {
 }
 
-vx_retouch_ingest_info_table& vx_retouch_ingest_info_table::operator=(
-    const vx_retouch_ingest_info_table& other)
+vx_retouch_ingest_info_table&
+vx_retouch_ingest_info_table::operator=(const vx_retouch_ingest_info_table& other)
 {
     if (this != &other)
     {
@@ -384,12 +381,10 @@ bool DecodePart(dng_host& host, dng_stream& stream, uint32 limit, const char* wh
 
 bool ReadPGTMFromStream(dng_host& host, dng_stream& stream, vx_ai_look_table::map_ptr& out)
 {
-    return DecodePart(host, stream, vx_ai_look_table::kMaxMapBytes, "PGTM", out,
-                      [&](dng_stream& sub, const dng_memory_block&)
-                      {
-                          return vx_ai_look_table::map_ptr(
-                              dng_gain_table_map::GetStream(host, sub, true));
-                      });
+    return DecodePart(
+        host, stream, vx_ai_look_table::kMaxMapBytes, "PGTM", out,
+        [&](dng_stream& sub, const dng_memory_block&)
+        { return vx_ai_look_table::map_ptr(dng_gain_table_map::GetStream(host, sub, true)); });
 }
 
 bool ReadMaskedRGBTableFromStream(dng_host& host, dng_stream& stream,
@@ -404,19 +399,17 @@ bool ReadMaskedRGBTableFromStream(dng_host& host, dng_stream& stream,
                       });
 }
 
-bool ReadImageTableFromStream(dng_host& host, dng_stream& stream,
-                              vx_ai_look_table::mask_ptr& out)
+bool ReadImageTableFromStream(dng_host& host, dng_stream& stream, vx_ai_look_table::mask_ptr& out)
 {
-    return DecodePart(host, stream, vx_ai_look_table::kMaxMaskBytes, "image table", out,
-                      [&](dng_stream&, const dng_memory_block& block)
-                      {
-                          vx_image_table table;
-                          if (!table.DecodeFromBinary(host, block.Buffer_uint8(),
-                                                      block.LogicalSize()))
-                              return vx_ai_look_table::mask_ptr();
-                          return vx_ai_look_table::mask_ptr(
-                              std::make_shared<dng_image_table>(table));
-                      });
+    return DecodePart(
+        host, stream, vx_ai_look_table::kMaxMaskBytes, "image table", out,
+        [&](dng_stream&, const dng_memory_block& block)
+        {
+            vx_image_table table;
+            if (!table.DecodeFromBinary(host, block.Buffer_uint8(), block.LogicalSize()))
+                return vx_ai_look_table::mask_ptr();
+            return vx_ai_look_table::mask_ptr(std::make_shared<dng_image_table>(table));
+        });
 }
 
 void PutMap(dng_stream& stream, dng_memory_allocator& allocator,
@@ -484,12 +477,12 @@ vx_ai_look_table& vx_ai_look_table::operator=(const vx_ai_look_table& other)
     return *this;
 }
 
-#define VX_AI_LOOK_SETTER(Name, Member, Type)                                                    \
-    void vx_ai_look_table::Set##Name(Type value, bool recompute)                                 \
-    {                                                                                            \
-        Member = std::move(value);                                                               \
-        if (recompute)                                                                           \
-            RecomputeFingerprint();                                                              \
+#define VX_AI_LOOK_SETTER(Name, Member, Type)                                                      \
+    void vx_ai_look_table::Set##Name(Type value, bool recompute)                                   \
+    {                                                                                              \
+        Member = std::move(value);                                                                 \
+        if (recompute)                                                                             \
+            RecomputeFingerprint();                                                                \
     }
 
 VX_AI_LOOK_SETTER(SDRExposure, fSDRExposure, real32)
@@ -535,8 +528,7 @@ bool vx_ai_look_table::HasSkyGroup() const
 
 bool vx_ai_look_table::IsValid() const
 {
-    auto mapPresent = [](const map_ptr& m)
-    { return m && m->Points().h > 0 && m->Points().v > 0; };
+    auto mapPresent = [](const map_ptr& m) { return m && m->Points().h > 0 && m->Points().v > 0; };
     bool valid =
         mapPresent(fSDRMap) && mapPresent(fHDRMap) && IsSDRTableValid() && IsHDRTableValid();
     if (fSubjectMask && fSubjectMask->IsValid())

@@ -39,8 +39,7 @@ constexpr uint32 kMaxEmbeddedSettingsTableBytes = 16384;
 class vx_settings_table : public vx_big_table
 {
   public:
-    vx_settings_table(uint32 filterID = 0,
-                      std::shared_ptr<const dng_memory_block> block = nullptr,
+    vx_settings_table(uint32 filterID = 0, std::shared_ptr<const dng_memory_block> block = nullptr,
                       bool compressed = true);
 
     vx_settings_table(const vx_settings_table& other);

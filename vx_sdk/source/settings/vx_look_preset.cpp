@@ -38,10 +38,22 @@ bool PointColorsHaveEffect(const vx_point_color_list& list)
 
 // A table referred to by digest is usable when its content is at hand in
 // the table cache.
-real64 MinAmount(const dng_look_table& t) { return t.MinAmount(); }
-real64 MaxAmount(const dng_look_table& t) { return t.MaxAmount(); }
-real64 MinAmount(const dng_rgb_table& t) { return t.fMinAmount; }
-real64 MaxAmount(const dng_rgb_table& t) { return t.fMaxAmount; }
+real64 MinAmount(const dng_look_table& t)
+{
+    return t.MinAmount();
+}
+real64 MaxAmount(const dng_look_table& t)
+{
+    return t.MaxAmount();
+}
+real64 MinAmount(const dng_rgb_table& t)
+{
+    return t.fMinAmount;
+}
+real64 MaxAmount(const dng_rgb_table& t)
+{
+    return t.fMaxAmount;
+}
 
 template <class Table> bool TableAllowsAmount(const dng_fingerprint& digest)
 {
@@ -208,7 +220,7 @@ vx_look_params::FromXMPBlock(dng_host&, real64&, const dng_memory_block&, dng_bi
 }
 
 std::shared_ptr<const vx_look_params> ReadLookThroughReader(real64& amount,
-                                                           const vx_params_reader& reader)
+                                                            const vx_params_reader& reader)
 {
     auto look = std::make_shared<vx_look_params>();
     if (!reader.Get_look("Look", *look))

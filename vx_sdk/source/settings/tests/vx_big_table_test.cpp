@@ -15,12 +15,12 @@
 #include "dng/dng_host.h"
 #include "dng/dng_masked_rgb_tables.h"
 #include "dng/dng_md5.h"
-#include "dng/dng_rect.h"
-#include "dng/dng_simple_image.h"
-#include "dng/dng_tag_types.h"
 #include "dng/dng_memory.h"
 #include "dng/dng_memory_stream.h"
+#include "dng/dng_rect.h"
+#include "dng/dng_simple_image.h"
 #include "dng/dng_stream.h"
+#include "dng/dng_tag_types.h"
 #include "dng/dng_xmp.h"
 #include "vx_sdk/source/runtime/vx_host.h"
 #include "vx_sdk/source/runtime/vx_log.h"
@@ -365,9 +365,9 @@ TEST(RetouchIngestInfoTable, FormsAndErrors)
     }
 
     vx_retouch_ingest_info_table none;
-    EXPECT_NE(ErrorOf([&] { PutForm(none); })
-                  .find("Invalid vx_retouch_ingest_info_table in PutStream"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorOf([&] { PutForm(none); }).find("Invalid vx_retouch_ingest_info_table in PutStream"),
+        std::string::npos);
     EXPECT_NE(ErrorOf([&] { none.Block(); }).find("Invalid fBlock"), std::string::npos);
 }
 
@@ -458,9 +458,9 @@ const real32 kMapWeights[5] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
 vx_ai_look_table::map_ptr Map(real32 base)
 {
-    auto map = std::make_shared<dng_gain_table_map>(
-        gDefaultDNGMemoryAllocator, dng_point(2, 2), dng_point_real64(0.5, 0.5),
-        dng_point_real64(0.0, 0.0), 2, kMapWeights);
+    auto map = std::make_shared<dng_gain_table_map>(gDefaultDNGMemoryAllocator, dng_point(2, 2),
+                                                    dng_point_real64(0.5, 0.5),
+                                                    dng_point_real64(0.0, 0.0), 2, kMapWeights);
     for (uint32 i = 0; i < map->SampleCount(); ++i)
         map->Table()[i] = base + (real32)i / 16.0f;
     return map;
@@ -481,8 +481,8 @@ vx_ai_look_table::color_ptr ColorTable(uint8 fill, uint8 divisions = 2)
 
 vx_ai_look_table::mask_ptr Mask(uint16 value)
 {
-    auto image = std::make_unique<dng_simple_image>(dng_rect(4, 4), 1, ttByte,
-                                                    gDefaultDNGMemoryAllocator);
+    auto image =
+        std::make_unique<dng_simple_image>(dng_rect(4, 4), 1, ttByte, gDefaultDNGMemoryAllocator);
     image->SetConstant(value, dng_rect(4, 4));
     auto table = std::make_shared<dng_image_table>();
     table->SetImage(std::unique_ptr<dng_image>(std::move(image)));

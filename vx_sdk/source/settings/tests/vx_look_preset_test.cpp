@@ -130,9 +130,9 @@ TEST(LookFinish, CleansTheSettings)
     a.fProcessVersion = kPV_5_0;
     a.fFlags[kFlag_ConvertToGrayscale] = 1;
     a.fFlags[kFlag_AutoTone] = 1;
-    a.fValues[16] = 30;  // Vibrance: gone in a grayscale look
-    a.fValues[8] = 20;   // Contrast2012 stays
-    a.fValues[106] = 0;  // no vignette: 106-111 unset
+    a.fValues[16] = 30; // Vibrance: gone in a grayscale look
+    a.fValues[8] = 20;  // Contrast2012 stays
+    a.fValues[106] = 0; // no vignette: 106-111 unset
     a.fValues[107] = 50;
     a.fGrainSeed = 77;
     a.fMissingCameraProfile.Set("Missing");
