@@ -16,6 +16,9 @@
 #include "vx_sdk/source/settings/vx_settings_types.h"
 
 class vx_params_reader;
+class dng_big_table_accessor;
+class dng_host;
+class dng_memory_block;
 class vx_params_writer;
 class vx_look_params;
 class vx_negative;
@@ -93,6 +96,19 @@ constexpr uint32 kPV_6_7 = 0x06070000;
 constexpr uint32 kPV_10_0 = 0x0A000000;
 constexpr uint32 kPV_11_0 = 0x0B000000;
 constexpr uint32 kPV_15_4 = 0x0F040000;
+
+/// Indices of the five local-correction lists of a record.
+enum : uint32
+{
+    kCorrectionsMaskGroup = 0,
+    kCorrectionsDepth = 1,
+    kCorrectionsPaint = 2,
+    kCorrectionsGradient = 3,
+    kCorrectionsCircularGradient = 4
+};
+
+/// Whether a preset amount scales the adjustment.
+bool AdjustCodeScalesWithAmount(uint32 code);
 
 class vx_adjust_params
 {
@@ -172,6 +188,14 @@ class vx_adjust_params
     void StripImageSpecificValues();
     void ClampColorGrading();
 
+    /// Cleans a look's own settings when the look is made: disabled groups
+    /// reset, white balance made incremental, automatic and image-specific
+    /// data dropped, the current process version.
+    void NormalizeLookAdjustments();
+
+    /// Whether a look's cleaned settings hold anything an amount can scale.
+    bool LookSupportsAmount() const;
+
     int32 ValueNoteNonZero(uint32 code, uint8* flag = nullptr) const;
     bool IsHDREditing() const;
 
@@ -213,6 +237,9 @@ class vx_adjust_params
     void CopyLensBlur(const vx_adjust_params& source, bool shareDepth, bool copyDepthCorrections);
     void ClearLensBlur();
     bool HasDepthCorrections() const { return !fCorrections[1].IsEmpty(); }
+
+    /// Destroys every depth-based correction; the list keeps its presence.
+    void EmptyDepthCorrections();
     bool UsesDepth() const;
     bool DepthFocusReady() const;
 
@@ -305,8 +332,44 @@ class vx_look_params
 
     void SetResolveFromList(bool value) { fResolveFromList = value ? 1 : 0; }
 
+    /// Normalises the header and, unless the tables come from the style
+    /// list, cleans the settings and decides SupportsAmount. A look without
+    /// a UUID takes its style's fingerprint, which needs the style library
+    /// (dng_error_not_yet_implemented).
+    void Finish();
+
+    /// Legacy paint and gradient corrections become mask groups; converting
+    /// them is not available yet (dng_error_not_yet_implemented when a
+    /// legacy list holds corrections).
+    void ConvertLegacyCorrections();
+
+    /// The look record as a serialised XMP packet; null for a look without a
+    /// name. Writing the record needs the engine XMP object (not available
+    /// yet: dng_error_not_yet_implemented).
+    dng_memory_block* ToXMPBlock(dng_host& host, dng_big_table_accessor* accessor,
+                                 real64 amount) const;
+
+    /// Reads a look record from a serialised XMP packet. Needs the engine
+    /// XMP object (not available yet: dng_error_not_yet_implemented).
+    static std::shared_ptr<const vx_look_params> FromXMPBlock(dng_host& host, real64& amount,
+                                                              const dng_memory_block& block,
+                                                              dng_big_table_accessor* accessor);
+
     bool operator==(const vx_look_params& o) const;
     bool operator!=(const vx_look_params& o) const { return !(*this == o); }
+};
+
+/// One row of a preset's ISO table: an ISO value, the 132 values for it and
+/// a denoise amount (above 100: none).
+struct vx_preset_iso_entry
+{
+    uint32 fISO = 0;
+    int32 fValues[kAdjustCodeCount];
+    uint32 fDenoiseAmount = 0xFFFFFFFFu;
+
+    vx_preset_iso_entry() { Init(); }
+    void Init();
+    bool operator==(const vx_preset_iso_entry& o) const = default;
 };
 
 /// A preset: its header, its adjustments, its own look and the as-shot
@@ -321,9 +384,27 @@ class vx_preset_params
     uint8 fAsShot = 0;
     int32 fAsShotTemperature = kAdjustUnset;
     int32 fAsShotTint = kAdjustUnset;
+    std::vector<vx_preset_iso_entry> fISOTable;
 
     bool operator==(const vx_preset_params& o) const;
+
+    /// Prepares the preset for saving: image-specific and disabled data
+    /// dropped, the camera profile made explicit, SupportsAmount decided and
+    /// a disordered ISO table discarded. A preset without a UUID would take
+    /// its style's fingerprint, which needs the style library
+    /// (dng_error_not_yet_implemented, nothing changed).
+    void Normalize();
+
+  private:
+    bool SupportsAmountNow() const;
 };
+
+/// Reads "Look" through a settings reader and finishes it; null when the
+/// reader has no look to give (the XMP reader never has). Sharing a look
+/// read this way needs the shared look cache of the style library
+/// (dng_error_not_yet_implemented).
+std::shared_ptr<const vx_look_params> ReadLookThroughReader(real64& amount,
+                                                            const vx_params_reader& reader);
 
 /// The digest of a look at an amount, over the text and bytes of
 /// PrintLookDescription.

@@ -40,15 +40,30 @@ void ValidateDepthMapInputTable(const vx_depth_map_info::depth_table& t)
 
 } // namespace
 
-void vx_big_table_digest_set::Add(const dng_fingerprint& print)
+void vx_big_table_digest_set::Add(const dng_fingerprint& print, uint32 kind)
 {
-    if (!print.IsNull() && !Contains(print))
-        fDigests.push_back(print);
+    if (print.IsNull() || !fKinds.emplace(print, kind).second)
+        return;
+    fDigests.push_back(print);
+    if (kind <= kDigestKindFilterImages && kind != kDigestKindLookTable &&
+        kind != kDigestKindRGBTable)
+        fImageTables.insert(print);
 }
 
 bool vx_big_table_digest_set::Contains(const dng_fingerprint& print) const
 {
-    return std::find(fDigests.begin(), fDigests.end(), print) != fDigests.end();
+    return fKinds.count(print) != 0;
+}
+
+int64 vx_big_table_digest_set::Kind(const dng_fingerprint& print) const
+{
+    const auto it = fKinds.find(print);
+    return it == fKinds.end() ? -1 : (int64)it->second;
+}
+
+bool vx_big_table_digest_set::IsImageTable(const dng_fingerprint& print) const
+{
+    return fImageTables.count(print) != 0;
 }
 
 bool vx_depth_map_info::operator==(const vx_depth_map_info& o) const
@@ -65,6 +80,12 @@ bool vx_depth_map_info::operator==(const vx_depth_map_info& o) const
             return false;
     }
     return true;
+}
+
+void vx_depth_map_info::SetTableImageFrom(uint32 table, const dng_image& source,
+                                          const dng_fingerprint& inputDigest, uint32 version)
+{
+    SetTableImage(table, std::unique_ptr<dng_image>(source.Clone()), inputDigest, version);
 }
 
 void vx_depth_map_info::SetTableImage(uint32 table, std::unique_ptr<dng_image> image,
@@ -226,8 +247,8 @@ void vx_depth_map_info::CollectDigests(vx_big_table_digest_set& set) const
     for (const auto& t : fTables)
     {
         if (t.IsPresent())
-            set.Add(t.fTable.Fingerprint());
+            set.Add(t.fTable.Fingerprint(), kDigestKindDepthMap);
         else if (!t.fRememberedDigest.IsNull())
-            set.Add(t.fRememberedDigest);
+            set.Add(t.fRememberedDigest, kDigestKindDepthMap);
     }
 }

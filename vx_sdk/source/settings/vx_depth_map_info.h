@@ -5,7 +5,9 @@
 
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "dng/dng_fingerprint.h"
@@ -19,17 +21,44 @@ class vx_params_writer;
 class vx_structured_reader;
 class vx_structured_writer;
 
-/// The digests of big tables a settings record refers to, each once.
+/// Kinds under which settings list the big tables they refer to.
+enum : uint32
+{
+    kDigestKindDepthMap = 0,
+    kDigestKindLookTable = 1,
+    kDigestKindMaskImage = 2,
+    kDigestKindRGBTable = 3,
+    kDigestKindRetouch = 4,
+    kDigestKindFilterImages = 5,
+    kDigestKindLargeFilterSettings = 6,
+    kDigestKindAILook = 7
+};
+
+/// The digests of big tables a settings record refers to, each once with the
+/// kind it was first listed under; those naming image tables are also kept
+/// apart.
 class vx_big_table_digest_set
 {
   public:
-    void Add(const dng_fingerprint& print);
+    /// Nothing for a null digest or one already listed.
+    void Add(const dng_fingerprint& print, uint32 kind);
     bool Contains(const dng_fingerprint& print) const;
+
+    /// The kind a listed digest was added with; -1 when it is not listed.
+    int64 Kind(const dng_fingerprint& print) const;
+
+    bool IsImageTable(const dng_fingerprint& print) const;
+
     uint32 Count() const { return (uint32)fDigests.size(); }
+
+    /// In the order they were added.
     const std::vector<dng_fingerprint>& Digests() const { return fDigests; }
+    const std::set<dng_fingerprint>& ImageTableDigests() const { return fImageTables; }
 
   private:
     std::vector<dng_fingerprint> fDigests;
+    std::map<dng_fingerprint, uint32> fKinds;
+    std::set<dng_fingerprint> fImageTables;
 };
 
 class vx_depth_map_info
@@ -68,6 +97,11 @@ class vx_depth_map_info
     /// keeps the larger version. Without: the table is emptied.
     void SetTableImage(uint32 table, std::unique_ptr<dng_image> image,
                        const dng_fingerprint& inputDigest, uint32 version);
+
+    /// SetTableImage with a copy of `source` (its Clone); errors of Clone
+    /// pass on and leave the table as it was.
+    void SetTableImageFrom(uint32 table, const dng_image& source,
+                           const dng_fingerprint& inputDigest, uint32 version);
 
     const std::shared_ptr<const dng_image>& TableImage(uint32 table) const
     {

@@ -39,7 +39,8 @@ bool vx_preset_params::operator==(const vx_preset_params& o) const
     const bool looksEqual = fLook == o.fLook || (fLook && o.fLook && *fLook == *o.fLook);
     return fHeader == o.fHeader && fAdjust.EqualAdjustments(o.fAdjust, 3) && looksEqual &&
            fLookAmount == o.fLookAmount && fAsShot == o.fAsShot &&
-           fAsShotTemperature == o.fAsShotTemperature && fAsShotTint == o.fAsShotTint;
+           fAsShotTemperature == o.fAsShotTemperature && fAsShotTint == o.fAsShotTint &&
+           fISOTable == o.fISOTable;
 }
 
 vx_params::vx_params(uint32 mode) : vx_adjust_params(mode)
@@ -87,10 +88,10 @@ void vx_params::SetProcessVersion(uint32 version, const vx_negative* negative)
     if (IsCurrent(target))
         ThrowNotYetImplemented(
             "SetProcessVersion: upgrade of legacy settings to the current version");
-    if (fLook && (target < kPV_10_0 || AILookEnabled()))
-        ThrowNotYetImplemented("SetProcessVersion: turning a look into the camera profile");
     if (negative)
         ThrowNotYetImplemented("SetProcessVersion: settings prepared for a negative");
+    if (fLook && (target < kPV_10_0 || AILookEnabled()))
+        TurnLookIntoProfile();
 
     if (target < kPV_11_0)
     {
@@ -108,6 +109,32 @@ void vx_params::SetProcessVersion(uint32 version, const vx_negative* negative)
         }
     }
     fProcessVersion = target;
+}
+
+void vx_params::TurnLookIntoProfile()
+{
+    // The look's style is monochrome when its base profile is a camera-matching
+    // monochrome profile, it converts to grayscale, or one of its tables
+    // makes the image monochrome. Telling that of a table needs the style
+    // library, which is not available yet.
+    const vx_adjust_params& la = fLook->fAdjust;
+    if (!la.fLookTableDigest.IsNull() || !la.fRGBTableDigest.IsNull())
+        ThrowNotYetImplemented("vx_style::FromLook: monochrome test of a look's tables");
+    const bool monochrome =
+        IsMonochromeProfileName(la.fCameraProfile) || la.fFlags[kFlag_ConvertToGrayscale] == 1;
+
+    fCameraProfile.Set("Default Profile");
+    fCameraProfileDigest.Clear();
+    fFlags[kFlag_ConvertToGrayscale] = monochrome ? 1 : 0;
+    fLook.reset();
+    fLookAmount = 1.0;
+    ResetAILook();
+}
+
+void vx_params::FindUpdates(const vx_negative*, vx_update_image_table_request&,
+                            vx_preflight_image_table_info*) const
+{
+    ThrowNotYetImplemented("FindUpdates: CollectImageTableUpdates");
 }
 
 static bool LooksEqual(const std::shared_ptr<const vx_look_params>& a,

@@ -11,9 +11,14 @@
 #include "vx_sdk/source/settings/vx_adjust_params.h"
 #include "vx_sdk/source/settings/vx_settings_options.h"
 
+class vx_update_image_table_request;
+struct vx_preflight_image_table_info;
+
 class vx_params : public vx_adjust_params
 {
   public:
+    using vx_adjust_params::IsCodeInEffect;
+
     vx_crop_params fCrop;
     vx_output_options fOutputOptions;
     vx_render_options fRenderOptions;
@@ -54,6 +59,18 @@ class vx_params : public vx_adjust_params
     /// `oneChannel`: the negative has a single colour channel.
     bool SameForRender(const vx_params& o, uint32 mode, bool oneChannel) const;
 
+    /// Whether the adjustment is in effect with this record's look.
+    /// `oneChannel`: the negative has a single colour channel.
+    bool IsCodeInEffect(uint32 code, bool oneChannel) const
+    {
+        return vx_adjust_params::IsCodeInEffect(*this, code, fLook.get(), oneChannel);
+    }
+
+    /// Searches which image tables need computing for these settings. The
+    /// search itself is not available yet (dng_error_not_yet_implemented).
+    void FindUpdates(const vx_negative* negative, vx_update_image_table_request& request,
+                     vx_preflight_image_table_info* info) const;
+
     void SetFilterList(std::shared_ptr<const vx_filter_list> list)
     {
         fFilterList = std::move(list);
@@ -62,6 +79,11 @@ class vx_params : public vx_adjust_params
     /// The amount stored for a look or preset: clamped to 0..2, nearest
     /// hundredth with halves away from zero.
     static real64 QuantizeAmount(real64 amount);
+
+  private:
+    /// Replaces the attached look by the default camera profile, keeping
+    /// whether it made the image monochrome.
+    void TurnLookIntoProfile();
 
   public:
     static uint32 CurrentProcessVersion(uint32& version);

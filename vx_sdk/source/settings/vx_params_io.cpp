@@ -276,7 +276,7 @@ bool vx_xmp_params_reader::Get_colorVariance(const char* key, std::vector<real32
 
 // The later blocks: an absent key reads as "not given"; content cannot be
 // read until the block's own area exists.
-static void ThrowBlockNotReady(const char* block)
+[[noreturn]] static void ThrowBlockNotReady(const char* block)
 {
     ThrowNotYetImplemented(block);
 }

@@ -181,3 +181,16 @@ TEST_F(DepthXMP, StructureKindOnly)
 }
 
 } // namespace
+
+TEST(DepthMapInfo, SetTableImageFromCopiesTheSource)
+{
+    const std::unique_ptr<dng_image> source = SmallImage(300);
+    vx_depth_map_info a(1), b(1);
+    a.SetTableImageFrom(vx_depth_map_info::kHighlightGuide, *source, Digest(2), 4);
+    b.SetTableImage(vx_depth_map_info::kHighlightGuide, SmallImage(300), Digest(2), 4);
+    EXPECT_EQ(a, b);
+    ASSERT_NE(a.TableImagePointer(2), nullptr);
+    EXPECT_NE(a.TableImagePointer(2), source.get());
+    EXPECT_EQ(a.fTables[2].fVersion, 4u);
+    EXPECT_EQ(a.fTables[2].fInputDigest, Digest(2));
+}

@@ -292,7 +292,9 @@ TEST(RenderOptions, DefaultsComparisonAndClearing)
         vx_render_options cleared;
         cleared.ClearPreviewState();
         if (c.differs)
+        {
             EXPECT_EQ(r == cleared, c.clearedByPreview) << c.name;
+        }
     }
 
     vx_render_options p;
