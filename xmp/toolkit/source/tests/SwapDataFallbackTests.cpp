@@ -27,10 +27,16 @@ namespace {
 bool gNoExchange = false;  // answer EINVAL to RENAME_EXCHANGE
 int gFailRenameAt = -1;    // fail this rename (0-based) with EIO
 int gRenames = 0;          // renames seen while gNoExchange is set
+bool gCount = false;       // count every call and the exchanges among them
+int gCalls = 0, gExchanges = 0;
 
 }  // namespace
 
 extern "C" int renameat2(int oldFolder, const char* from, int newFolder, const char* to, unsigned int flags) noexcept {
+    if (gCount) {
+        ++gCalls;
+        if (flags & RENAME_EXCHANGE) ++gExchanges;
+    }
     if (gNoExchange) {
         if (flags & RENAME_EXCHANGE) {
             errno = EINVAL;
@@ -64,6 +70,7 @@ protected:
     void TearDown() override {
         gNoExchange = false;
         gFailRenameAt = -1;
+        gCount = false;
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -117,7 +124,12 @@ TEST_F(SwapDataFallbackTest, AFailedRenameAtAnyStepPutsBothNamesBack) {
 TEST_F(SwapDataFallbackTest, TheAtomicExchangeIsUsedWhereItExists) {
     Put("a", "first");
     Put("b", "second");
+    gCalls = gExchanges = 0;
+    gCount = true;
     Host_IO::SwapData(Path("a").c_str(), Path("b").c_str());
+    gCount = false;
+    EXPECT_EQ(gCalls, 1);
+    EXPECT_EQ(gExchanges, 1);
     EXPECT_EQ(ReadAll(Path("a")), "second");
     EXPECT_EQ(ReadAll(Path("b")), "first");
     EXPECT_EQ(Entries(), 2u);
