@@ -1585,3 +1585,42 @@ TEST(TIFFFile, WritingThroughALinkKeepsTheLink)
 }
 
 } // namespace
+
+namespace
+{
+
+// A chain of links (relative, then absolute) that ends at a file not made
+// yet: the file is created where the last link points, in that link's
+// folder, and every link stays a link. A permission of the file replaced is
+// kept.
+TEST(TIFFFile, WritingThroughALinkChainCreatesOrReplacesTheFileAtItsEnd)
+{
+    temp_dir dir;
+    std::filesystem::create_directory(dir.File("a"));
+    std::filesystem::create_directory(dir.File("b"));
+    // first -> a/second (relative to first's folder) -> <dir>/b/final.tif
+    std::filesystem::create_symlink("a/second", dir.File("first"));
+    std::filesystem::create_symlink(dir.File("b/final.tif"), dir.File("a/second"));
+    auto write = [&](uint8 value) {
+        WriteFileThroughTemporary(dir.File("first").c_str(), false, [&](dng_stream& stream) {
+            const std::vector<uint8> bytes(300, value);
+            stream.Put(bytes.data(), (uint32)bytes.size());
+        });
+    };
+    write(7);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("first")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a/second")));
+    EXPECT_EQ(LoadBytes(dir.File("b/final.tif")), std::vector<uint8>(300, 7));
+
+    std::filesystem::permissions(dir.File("b/final.tif"), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+    write(9);
+    EXPECT_EQ(LoadBytes(dir.File("b/final.tif")), std::vector<uint8>(300, 9));
+    EXPECT_EQ(std::filesystem::status(dir.File("b/final.tif")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("first")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("b")), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("a")), {}), 1);
+}
+
+} // namespace

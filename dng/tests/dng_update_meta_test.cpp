@@ -713,6 +713,34 @@ TEST_F(UpdateTest, FileUpdateThroughALinkKeepsTheLinkAndIsAllOrNothing)
     rmdir(dir);
 }
 
+// The updated file is a new file that took the old one's place: it keeps
+// the old one's permissions, whatever they were.
+TEST_F(UpdateTest, FileUpdateKeepsThePermissions)
+{
+    const Bytes original = LoadFixture("tiff_mm.tif");
+    auto metadata = ReadMetadata(host, original);
+    SetArtist(*metadata, "Mode Kept");
+    char dir[] = "/tmp/vv_update_mode_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/image.tif";
+    for (mode_t mode : {0600, 0640, 0604, 0755})
+    {
+        SCOPED_TRACE(mode);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write((const char*)original.data(), (std::streamsize)original.size());
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        UpdateTIFFMetadataFile(host, path.c_str(), negative, *metadata);
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        std::ifstream f(path, std::ios::binary);
+        const Bytes updated((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_EQ(parsed_file(updated).Exif().fArtist.Get(), std::string("Mode Kept"));
+    }
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
 // ---------------------------------------------------------------------------
 // ExifTool, an independent reader, sees the updated values.
 

@@ -762,6 +762,14 @@ void vx_file_ref::Make(const dng_string& folderPath, const dng_string& name)
     if (fd < 0)
         Throw_dng_error(dng_error_create_file_failed, "Create file failed", target.c_str());
 
+    // The old contents go into the temporary below: it must not let anyone
+    // read them who cannot read the file itself.
+    if (exists && fchmod(fd, info.st_mode & 07777) != 0)
+    {
+        close(fd);
+        unlink(temp.c_str());
+        Throw_dng_error(dng_error_create_file_failed, "Create file failed", target.c_str());
+    }
     bool copied = true;
     if (exists)
     {

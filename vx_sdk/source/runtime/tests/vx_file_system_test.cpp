@@ -526,6 +526,30 @@ TEST_F(FileSystemTest, WriteGuardSeesOldContentsAndRejectsFolders)
               dng_error_directory_not_found);
 }
 
+// The guard's temporary holds the old contents from the start, so it has
+// the file's permissions from the start, and the committed file keeps them.
+TEST_F(FileSystemTest, WriteGuardTemporaryIsNoMoreReadableThanTheFile)
+{
+    for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                           fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read})
+    {
+        SCOPED_TRACE((int)mode);
+        const std::string target = fRoot + "private.xmp";
+        WriteAll(target, "secret");
+        fs::permissions(target, mode);
+        vx_file_ref guard(*fDir, "private.xmp");
+        EXPECT_EQ(fs::status(guard.File().Path().Get()).permissions(), mode);
+        std::unique_ptr<dng_stream> s(guard.File().OpenStream(kFileAccessWrite, 8192, false));
+        s->Put("public", 6);
+        s->Flush();
+        s.reset();
+        guard.Commit();
+        EXPECT_EQ(fs::status(target).permissions(), mode);
+        EXPECT_EQ(ReadAll(target), "public");
+    }
+}
+
 TEST_F(FileSystemTest, WriteGuardTemporaryKeepsTheExtension)
 {
     vx_file_ref guard(*fDir, "photo.final.jpg");

@@ -247,6 +247,59 @@ TEST_F(HostTest, RealDNGReadsToStage2WithCompatibility)
     }
 }
 
+// DNGs from an independent writer (the negative fixtures of the DNG layer)
+// read to stage 2 under the engine host with a compatibility set exactly as
+// under the plain DNG host: the compatibility only steers saving.
+TEST_F(HostTest, ForeignDNGsReadToStage2WithCompatibilityAsUnderThePlainHost)
+{
+    auto stage2Of = [](dng_host& host, const std::vector<uint8>& bytes, std::string& model)
+    {
+        dng_stream in(bytes.data(), (uint32)bytes.size());
+        dng_info info;
+        info.Parse(host, in);
+        info.PostParse(host);
+        EXPECT_TRUE(info.IsValidDNG());
+        std::unique_ptr<dng_negative> negative(host.MakeNegative());
+        negative->Parse(host, in, info);
+        negative->PostParse(host, in, info);
+        negative->ReadStage1Image(host, in, info);
+        negative->BuildStage2(host);
+        model = negative->ModelName().Get();
+        const dng_image* stage2 = negative->Stage2Image();
+        EXPECT_NE(stage2, nullptr);
+        std::vector<uint16> pixels;
+        if (!stage2)
+            return pixels;
+        const dng_rect bounds = stage2->Bounds();
+        pixels.resize((size_t)bounds.H() * bounds.W() * stage2->Planes());
+        dng_pixel_buffer buffer(bounds, 0, stage2->Planes(), ttShort, pc_interleaved, pixels.data());
+        stage2->Get(buffer);
+        return pixels;
+    };
+    const char* root = std::getenv("VV_SOURCE_DIR");
+    for (const char* name : {"cfa_plain.dng", "cfa_ljpeg.dng", "cfa_opcodes.dng"})
+    {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(root ? root : ".") + "/dng/tests/data/negative/" + name, std::ios::binary);
+        ASSERT_TRUE(file.good());
+        const std::vector<uint8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        dng_host plain;
+        std::string plainModel;
+        const std::vector<uint16> expected = stage2Of(plain, bytes, plainModel);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(plainModel, "Velvane Test CFA");
+        for (uint32 compatibility : {0x0F030000u, 0x0503FFFFu})
+        {
+            SCOPED_TRACE(compatibility);
+            vx_host host;
+            host.SetCompatibility(compatibility);
+            std::string model;
+            EXPECT_EQ(stage2Of(host, bytes, model), expected);
+            EXPECT_EQ(model, plainModel);
+        }
+    }
+}
+
 TEST_F(HostTest, CompatibilityAndCMYKSwitches)
 {
     const struct
