@@ -112,7 +112,9 @@ dng_color_spec::dng_color_spec(const dng_negative& negative, const dng_camera_pr
                              fTemperature2 > 0.0 && fTemperature1 != fTemperature2;
     if (useMultiple)
     {
-        if (profile->HasColorMatrix3())
+        // A third matrix without a third light source cannot be placed on the
+        // chromaticity plane: it is no third illuminant, as everywhere else.
+        if (profile->IlluminantCount() == 3)
         {
             fNumIlluminants = 3;
             NormalizeIfPresent(fForwardMatrix2);

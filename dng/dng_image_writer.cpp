@@ -410,6 +410,7 @@ private:
                 dng_host threadHost(&fHost.Allocator(), sniffer);
                 if (fHost.JXLEncodeSettings())
                     threadHost.SetJXLEncodeSettings(*fHost.JXLEncodeSettings());
+                threadHost.SetJXLColorInfo(fHost.JXLColorInfo());
                 fWriter.WriteTileFromImage(threadHost, fIFD, tileStream, fImage, tileArea, fFakeChannels,
                                            compressedBuffer, uncompressedBuffer, subTileBlockBuffer, tempBuffer, 1);
             }
@@ -829,18 +830,26 @@ void dng_image_writer::WriteTile(dng_host& host, const dng_ifd& ifd, dng_stream&
             settings = *host.JXLEncodeSettings();
         settings.fNoInternalThreads = usage != 0;
 
-        dng_jxl_color_info colorInfo;
-        if (ifd.fJXLColorSpaceInfo)
+        // The host's colour description wins; then the directory's own
+        // encoding; then the one its colour-space code names.
+        const uint32 colorSpace =
+            ifd.fPreviewInfo.fColorSpace < 0 ? 0 : (uint32)ifd.fPreviewInfo.fColorSpace;
+        dng_jxl_color_info ownColorInfo;
+        const dng_jxl_color_info* colorInfo = host.JXLColorInfo().get();
+        if (!colorInfo)
         {
-            colorInfo.fJxlColorEncoding = std::make_unique<JxlColorEncoding>(ifd.fJXLColorSpaceInfo->fJxlColorEncoding);
+            if (ifd.fJXLColorSpaceInfo)
+                ownColorInfo.fJxlColorEncoding =
+                    std::make_unique<JxlColorEncoding>(ifd.fJXLColorSpaceInfo->fJxlColorEncoding);
+            else
+                MakeJXLColorEncoding(colorSpace, buffer.fPlanes, ownColorInfo.fJxlColorEncoding);
+            colorInfo = &ownColorInfo;
         }
-        else
-        {
-            const uint32 colorSpace =
-                ifd.fPreviewInfo.fColorSpace < 0 ? 0 : (uint32)ifd.fPreviewInfo.fColorSpace;
-            MakeJXLColorEncoding(colorSpace, buffer.fPlanes, colorInfo.fJxlColorEncoding);
-        }
-        EncodeJXLToStream(host, stream, buffer, settings, colorInfo);
+        // A whole image in one tile with a known colour space is a complete
+        // JPEG XL file and goes in a container; tiles of a larger image are
+        // bare code streams.
+        const bool container = ifd.TilesAcross() == 1 && ifd.TilesDown() == 1 && colorSpace <= 4;
+        EncodeJXLToStream(host, stream, buffer, settings, *colorInfo, container);
         return;
     }
 
