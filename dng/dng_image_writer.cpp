@@ -402,19 +402,9 @@ private:
                 return;
 
             // Encode outside any lock; this is the parallel part.
-            dng_abort_sniffer::SniffForAbort(sniffer);
-            const dng_rect tileArea = fIFD.TileArea(index / fTilesAcross, index % fTilesAcross);
             dng_memory_stream tileStream(fHost.Allocator(), sniffer, kTileStreamPageSize);
-            tileStream.SetSwapBytes(fStream.SwapBytes());
-            {
-                dng_host threadHost(&fHost.Allocator(), sniffer);
-                if (fHost.JXLEncodeSettings())
-                    threadHost.SetJXLEncodeSettings(*fHost.JXLEncodeSettings());
-                threadHost.SetJXLColorInfo(fHost.JXLColorInfo());
-                fWriter.WriteTileFromImage(threadHost, fIFD, tileStream, fImage, tileArea, fFakeChannels,
-                                           compressedBuffer, uncompressedBuffer, subTileBlockBuffer, tempBuffer, 1);
-            }
-            tileStream.Flush();
+            EncodeTile(index, tileStream, sniffer, compressedBuffer, uncompressedBuffer,
+                       subTileBlockBuffer, tempBuffer);
             const uint64 byteCount = tileStream.Length();
             std::unique_ptr<dng_memory_block> tileData(tileStream.AsMemoryBlock(fHost.Allocator()));
 
@@ -434,16 +424,7 @@ private:
             if (failed)
                 return;
 
-            // Only the thread whose turn it is gets here: the stream, the
-            // tag arrays and the digest printer are ours until we hand on.
-            dng_abort_sniffer::SniffForAbort(sniffer);
-            fBasicTags.SetTileOffset(index, fStream.Position());
-            fStream.Put(tileData->Buffer(), (uint32)byteCount);
-            fBasicTags.SetTileByteCount(index, byteCount);
-            if (byteCount & 1)
-                fStream.Put_uint8(0);
-            if (fComputeDigest)
-                fDigestPrinter.Process(tileDigest.data, dng_fingerprint::kDNGFingerprintSize);
+            WriteEncodedTile(index, *tileData, byteCount, tileDigest, sniffer);
 
             fMutex.Lock();
             if (fTaskFailed)
@@ -455,6 +436,44 @@ private:
             fCondition.Broadcast();
             fMutex.Unlock();
         }
+    }
+
+    // One tile into its own memory stream, on a host of this thread's own
+    // that carries the task host's JPEG XL settings and colour description.
+    void EncodeTile(uint32 index, dng_memory_stream& tileStream, dng_abort_sniffer* sniffer,
+                    std::unique_ptr<dng_memory_block>& compressedBuffer,
+                    std::unique_ptr<dng_memory_block>& uncompressedBuffer,
+                    std::unique_ptr<dng_memory_block>& subTileBlockBuffer,
+                    std::unique_ptr<dng_memory_block>& tempBuffer)
+    {
+        dng_abort_sniffer::SniffForAbort(sniffer);
+        const dng_rect tileArea = fIFD.TileArea(index / fTilesAcross, index % fTilesAcross);
+        tileStream.SetSwapBytes(fStream.SwapBytes());
+        {
+            dng_host threadHost(&fHost.Allocator(), sniffer);
+            if (fHost.JXLEncodeSettings())
+                threadHost.SetJXLEncodeSettings(*fHost.JXLEncodeSettings());
+            threadHost.SetJXLColorInfo(fHost.JXLColorInfo());
+            fWriter.WriteTileFromImage(threadHost, fIFD, tileStream, fImage, tileArea, fFakeChannels,
+                                       compressedBuffer, uncompressedBuffer, subTileBlockBuffer,
+                                       tempBuffer, 1);
+        }
+        tileStream.Flush();
+    }
+
+    // Only the thread whose turn it is calls this: the stream, the tag
+    // arrays and the digest printer are its own until it hands on.
+    void WriteEncodedTile(uint32 index, const dng_memory_block& tileData, uint64 byteCount,
+                          const dng_fingerprint& tileDigest, dng_abort_sniffer* sniffer)
+    {
+        dng_abort_sniffer::SniffForAbort(sniffer);
+        fBasicTags.SetTileOffset(index, fStream.Position());
+        fStream.Put(tileData.Buffer(), (uint32)byteCount);
+        fBasicTags.SetTileByteCount(index, byteCount);
+        if (byteCount & 1)
+            fStream.Put_uint8(0);
+        if (fComputeDigest)
+            fDigestPrinter.Process(tileDigest.data, dng_fingerprint::kDNGFingerprintSize);
     }
 
     dng_image_writer& fWriter;
