@@ -80,9 +80,10 @@ void dng_1d_table::SubDivide(const dng_1d_function& function, uint32 lower, uint
 real32 dng_1d_table::Interpolate(real32 x) const
 {
     const real32 y = x * fTableCountReal;
-    // Compared before converting: an out-of-range or NaN float would make the
-    // conversion itself undefined.
-    if (!(y >= 0.0f) || !(y < (real32)fTableCount + 1.0f))
+    // The index truncates toward zero, so a position just below 0 still uses
+    // the first span and extrapolates from it. Compared before converting: an
+    // out-of-range or NaN float would make the conversion itself undefined.
+    if (!(y > -1.0f) || !(y < (real32)fTableCount + 1.0f))
         Throw_dng_error(dng_error_bad_format, nullptr, "Index out of range.");
     const int32 index = (int32)y;
     const real32 f = y - (real32)index;

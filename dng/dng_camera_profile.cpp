@@ -730,7 +730,9 @@ void dng_camera_profile::Parse(dng_stream& stream, const dng_camera_profile_info
                 fReductionMatrix2, fIlluminantData2);
     }
 
-    if (info.fColorMatrix3.NotEmpty())
+    // A third set is only meaningful with a third light source; without one
+    // it is dropped, whichever of the file's profiles it came with.
+    if (info.fColorMatrix3.NotEmpty() && info.fCalibrationIlluminant3 != 0)
     {
         fCalibrationIlluminant3 = info.fCalibrationIlluminant3;
         readSet(info.fColorMatrix3, info.fForwardMatrix3, info.fReductionMatrix3,
@@ -752,8 +754,9 @@ void dng_camera_profile::Parse(dng_stream& stream, const dng_camera_profile_info
             fHueSatDeltas1);
     readMap(info.fHueSatDeltas2, info.fProfileHues, info.fProfileSats, info.fProfileVals,
             fHueSatDeltas2);
-    readMap(info.fHueSatDeltas3, info.fProfileHues, info.fProfileSats, info.fProfileVals,
-            fHueSatDeltas3);
+    if (info.fCalibrationIlluminant3 != 0)
+        readMap(info.fHueSatDeltas3, info.fProfileHues, info.fProfileSats, info.fProfileVals,
+                fHueSatDeltas3);
     readMap(info.fLookTable, info.fLookTableHues, info.fLookTableSats, info.fLookTableVals,
             fLookTable);
 

@@ -112,6 +112,19 @@ constexpr real64 kCoarse[kCoarseRows][3] = {
 // (rows outside the table extrapolated by the formula's end rules). It
 // passes through every tabulated value and keeps the curves smooth, which
 // linear interpolation between 5 nm samples does not.
+//
+// How far the 1 nm rows are from the CIE's own 1 nm table, as measured:
+// - the 95 rows on the 5 nm grid are the tabulated values exactly (0 apart);
+// - y-bar at 501 nm comes out 0.3383639 where the CIE gives 0.3384021,
+//   3.8e-5 apart (x-bar and z-bar there are of the same order);
+// - the same rule run on the 10 nm rows alone misses the 5 nm rows between
+//   them by at most 0.022 (z-bar, 465 nm, near its 1.78 peak); the error of a
+//   fifth-degree rule falls with the sixth power of the step, so from 5 nm
+//   rows expect up to about 0.022 / 64 = 3.5e-4 near the steepest parts and
+//   far less elsewhere.
+// For scale: even plain linear interpolation between the 5 nm rows moves
+// the white of a smooth spectrum by under 1e-5 in x and y (2e-4 for a
+// narrow 40 nm band); this rule lies much closer to the true curves.
 real64 SpragueValue(const real64 (&f)[6], real64 x)
 {
     const real64 a0 = f[2];

@@ -112,7 +112,9 @@ dng_color_spec::dng_color_spec(const dng_negative& negative, const dng_camera_pr
                              fTemperature2 > 0.0 && fTemperature1 != fTemperature2;
     if (useMultiple)
     {
-        if (profile->HasColorMatrix3())
+        // A third matrix without a third light source cannot be placed on the
+        // chromaticity plane: it is no third illuminant, as everywhere else.
+        if (profile->IlluminantCount() == 3)
         {
             fNumIlluminants = 3;
             NormalizeIfPresent(fForwardMatrix2);
@@ -149,16 +151,16 @@ dng_color_spec::dng_color_spec(const dng_negative& negative, const dng_camera_pr
 
 dng_color_spec::~dng_color_spec() = default;
 
-dng_matrix dng_color_spec::FindXYZtoCamera(const dng_xy_point& white, dng_matrix* forwardMatrix,
+dng_matrix dng_color_spec::XYZtoCameraAt(const dng_xy_point& white, dng_matrix* forwardMatrix,
                                            dng_matrix* reductionMatrix,
                                            dng_matrix* cameraCalibration)
 {
     if (fNumIlluminants == 3)
-        return FindXYZtoCamera_Triple(white, forwardMatrix, reductionMatrix, cameraCalibration);
-    return FindXYZtoCamera_SingleOrDual(white, forwardMatrix, reductionMatrix, cameraCalibration);
+        return XYZtoCameraAt_Triple(white, forwardMatrix, reductionMatrix, cameraCalibration);
+    return XYZtoCameraAt_SingleOrDual(white, forwardMatrix, reductionMatrix, cameraCalibration);
 }
 
-dng_matrix dng_color_spec::FindXYZtoCamera_SingleOrDual(const dng_xy_point& white,
+dng_matrix dng_color_spec::XYZtoCameraAt_SingleOrDual(const dng_xy_point& white,
                                                         dng_matrix* forwardMatrix,
                                                         dng_matrix* reductionMatrix,
                                                         dng_matrix* cameraCalibration)
@@ -196,7 +198,7 @@ dng_matrix dng_color_spec::FindXYZtoCamera_SingleOrDual(const dng_xy_point& whit
     return Blend(g, fColorMatrix1, fColorMatrix2);
 }
 
-dng_matrix dng_color_spec::FindXYZtoCamera_Triple(const dng_xy_point& white,
+dng_matrix dng_color_spec::XYZtoCameraAt_Triple(const dng_xy_point& white,
                                                   dng_matrix* forwardMatrix,
                                                   dng_matrix* reductionMatrix,
                                                   dng_matrix* cameraCalibration)
@@ -241,7 +243,7 @@ void dng_color_spec::SetWhiteXY(const dng_xy_point& white)
     dng_matrix forward;
     dng_matrix reduction;
     dng_matrix calibration;
-    const dng_matrix xyzToCamera = FindXYZtoCamera(white, &forward, &reduction, &calibration);
+    const dng_matrix xyzToCamera = XYZtoCameraAt(white, &forward, &reduction, &calibration);
 
     dng_vector cameraWhite = xyzToCamera * XYtoXYZ(white);
     const real64 whiteScale = cameraWhite.MaxEntry();
@@ -283,7 +285,7 @@ dng_xy_point dng_color_spec::NeutralToXY(const dng_vector& neutral)
     dng_xy_point last = D50_xy_coord();
     for (uint32 pass = 1; pass <= kMaxPasses; ++pass)
     {
-        const dng_matrix xyzToCamera = FindXYZtoCamera(last, nullptr, nullptr, nullptr);
+        const dng_matrix xyzToCamera = XYZtoCameraAt(last, nullptr, nullptr, nullptr);
         const dng_xy_point next = XYZtoXY(dng_vector_3(Invert(xyzToCamera) * neutral));
         if (std::fabs(next.x - last.x) + std::fabs(next.y - last.y) < 1.0e-7)
             return next;

@@ -59,13 +59,13 @@ class dng_color_spec
     // The XYZ-to-camera matrix at a white, optionally with the blended
     // forward, reduction and calibration matrices. Throws 100000 "Bad
     // fNumIlluminants" for a count the rule does not handle.
-    dng_matrix FindXYZtoCamera(const dng_xy_point& white, dng_matrix* forwardMatrix,
+    dng_matrix XYZtoCameraAt(const dng_xy_point& white, dng_matrix* forwardMatrix,
                                dng_matrix* reductionMatrix, dng_matrix* cameraCalibration);
-    dng_matrix FindXYZtoCamera_SingleOrDual(const dng_xy_point& white,
+    dng_matrix XYZtoCameraAt_SingleOrDual(const dng_xy_point& white,
                                             dng_matrix* forwardMatrix,
                                             dng_matrix* reductionMatrix,
                                             dng_matrix* cameraCalibration);
-    dng_matrix FindXYZtoCamera_Triple(const dng_xy_point& white, dng_matrix* forwardMatrix,
+    dng_matrix XYZtoCameraAt_Triple(const dng_xy_point& white, dng_matrix* forwardMatrix,
                                       dng_matrix* reductionMatrix,
                                       dng_matrix* cameraCalibration);
 

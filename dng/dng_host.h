@@ -31,6 +31,7 @@ class dng_rgb_to_rgb_table_data;
 class dng_shared;
 class dng_stream;
 class dng_xmp;
+class dng_jxl_color_info;
 
 /// JPEG XL encoder settings, copied as a whole.
 class dng_jxl_encode_settings
@@ -181,6 +182,17 @@ class dng_host : private dng_uncopyable
     /// Stores a shared copy; the previous one is released.
     void SetJXLEncodeSettings(const dng_jxl_encode_settings& settings);
 
+    /// Colour description JPEG XL tiles are written with in place of the
+    /// one their directory implies (null: none). Shared read-only.
+    const std::shared_ptr<const dng_jxl_color_info>& JXLColorInfo() const
+    {
+        return fJXLColorInfo;
+    }
+    void SetJXLColorInfo(std::shared_ptr<const dng_jxl_color_info> info)
+    {
+        fJXLColorInfo = std::move(info);
+    }
+
     /// The settings MakeJXLEncodeSettings gives for an image of the given
     /// bounds and pixel type (11 is 32-bit float). Throws the width and
     /// height overflow errors of dng_rect (kind 5) for absurd bounds.
@@ -211,4 +223,5 @@ class dng_host : private dng_uncopyable
     bool fKeepStage2 = false;
 
     std::shared_ptr<const dng_jxl_encode_settings> fJXLEncodeSettings;
+    std::shared_ptr<const dng_jxl_color_info> fJXLColorInfo;
 };

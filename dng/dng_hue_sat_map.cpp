@@ -78,17 +78,22 @@ void dng_hue_sat_map::SetDivisions(uint32 hueDivisions, uint32 satDivisions, uin
         valDivisions == fValDivisions)
         return;
 
+    // Sizes and the new block are settled before any field changes: a failed
+    // call must leave the counts describing the block that is still there.
+    const uint32 valStep = SafeUnsignedMult(hueDivisions, satDivisions);
+    const uint32 bytes =
+        SafeUnsignedMult(SafeUnsignedMult(valDivisions, valStep), (uint32)sizeof(HueSatDelta));
+    dng_ref_counted_block deltas;
+    deltas.Allocate(bytes);
+    if (bytes)
+        std::memset(deltas.Buffer(), 0, bytes);
+
+    fDeltas = deltas;
     fHueDivisions = hueDivisions;
     fSatDivisions = satDivisions;
     fValDivisions = valDivisions;
     fHueStep = satDivisions;
-    fValStep = SafeUnsignedMult(hueDivisions, satDivisions);
-
-    const uint32 bytes =
-        SafeUnsignedMult(SafeUnsignedMult(valDivisions, fValStep), (uint32)sizeof(HueSatDelta));
-    fDeltas.Allocate(bytes);
-    if (bytes)
-        std::memset(fDeltas.Buffer(), 0, bytes);
+    fValStep = valStep;
     fRuntimeFingerprint.Clear();
 }
 

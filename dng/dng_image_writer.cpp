@@ -405,18 +405,9 @@ private:
                 return;
 
             // Encode outside any lock; this is the parallel part.
-            dng_abort_sniffer::SniffForAbort(sniffer);
-            const dng_rect tileArea = fIFD.TileArea(index / fTilesAcross, index % fTilesAcross);
             dng_memory_stream tileStream(fHost.Allocator(), sniffer, kTileStreamPageSize);
-            tileStream.SetSwapBytes(fStream.SwapBytes());
-            {
-                dng_host threadHost(&fHost.Allocator(), sniffer);
-                if (fHost.JXLEncodeSettings())
-                    threadHost.SetJXLEncodeSettings(*fHost.JXLEncodeSettings());
-                fWriter.WriteTileFromImage(threadHost, fIFD, tileStream, fImage, tileArea, fFakeChannels,
-                                           compressedBuffer, uncompressedBuffer, subTileBlockBuffer, tempBuffer, 1);
-            }
-            tileStream.Flush();
+            EncodeTile(index, tileStream, sniffer, compressedBuffer, uncompressedBuffer,
+                       subTileBlockBuffer, tempBuffer);
             const uint64 byteCount = tileStream.Length();
             std::unique_ptr<dng_memory_block> tileData(tileStream.AsMemoryBlock(fHost.Allocator()));
 
@@ -436,16 +427,7 @@ private:
             if (failed)
                 return;
 
-            // Only the thread whose turn it is gets here: the stream, the
-            // tag arrays and the digest printer are ours until we hand on.
-            dng_abort_sniffer::SniffForAbort(sniffer);
-            fBasicTags.SetTileOffset(index, fStream.Position());
-            fStream.Put(tileData->Buffer(), (uint32)byteCount);
-            fBasicTags.SetTileByteCount(index, byteCount);
-            if (byteCount & 1)
-                fStream.Put_uint8(0);
-            if (fComputeDigest)
-                fDigestPrinter.Process(tileDigest.data, dng_fingerprint::kDNGFingerprintSize);
+            WriteEncodedTile(index, *tileData, byteCount, tileDigest, sniffer);
 
             fMutex.Lock();
             if (fTaskFailed)
@@ -457,6 +439,44 @@ private:
             fCondition.Broadcast();
             fMutex.Unlock();
         }
+    }
+
+    // One tile into its own memory stream, on a host of this thread's own
+    // that carries the task host's JPEG XL settings and colour description.
+    void EncodeTile(uint32 index, dng_memory_stream& tileStream, dng_abort_sniffer* sniffer,
+                    std::unique_ptr<dng_memory_block>& compressedBuffer,
+                    std::unique_ptr<dng_memory_block>& uncompressedBuffer,
+                    std::unique_ptr<dng_memory_block>& subTileBlockBuffer,
+                    std::unique_ptr<dng_memory_block>& tempBuffer)
+    {
+        dng_abort_sniffer::SniffForAbort(sniffer);
+        const dng_rect tileArea = fIFD.TileArea(index / fTilesAcross, index % fTilesAcross);
+        tileStream.SetSwapBytes(fStream.SwapBytes());
+        {
+            dng_host threadHost(&fHost.Allocator(), sniffer);
+            if (fHost.JXLEncodeSettings())
+                threadHost.SetJXLEncodeSettings(*fHost.JXLEncodeSettings());
+            threadHost.SetJXLColorInfo(fHost.JXLColorInfo());
+            fWriter.WriteTileFromImage(threadHost, fIFD, tileStream, fImage, tileArea, fFakeChannels,
+                                       compressedBuffer, uncompressedBuffer, subTileBlockBuffer,
+                                       tempBuffer, 1);
+        }
+        tileStream.Flush();
+    }
+
+    // Only the thread whose turn it is calls this: the stream, the tag
+    // arrays and the digest printer are its own until it hands on.
+    void WriteEncodedTile(uint32 index, const dng_memory_block& tileData, uint64 byteCount,
+                          const dng_fingerprint& tileDigest, dng_abort_sniffer* sniffer)
+    {
+        dng_abort_sniffer::SniffForAbort(sniffer);
+        fBasicTags.SetTileOffset(index, fStream.Position());
+        fStream.Put(tileData.Buffer(), (uint32)byteCount);
+        fBasicTags.SetTileByteCount(index, byteCount);
+        if (byteCount & 1)
+            fStream.Put_uint8(0);
+        if (fComputeDigest)
+            fDigestPrinter.Process(tileDigest.data, dng_fingerprint::kDNGFingerprintSize);
     }
 
     dng_image_writer& fWriter;
@@ -832,18 +852,26 @@ void dng_image_writer::WriteTile(dng_host& host, const dng_ifd& ifd, dng_stream&
             settings = *host.JXLEncodeSettings();
         settings.fNoInternalThreads = usage != 0;
 
-        dng_jxl_color_info colorInfo;
-        if (ifd.fJXLColorSpaceInfo)
+        // The host's colour description wins; then the directory's own
+        // encoding; then the one its colour-space code names.
+        const uint32 colorSpace =
+            ifd.fPreviewInfo.fColorSpace < 0 ? 0 : (uint32)ifd.fPreviewInfo.fColorSpace;
+        dng_jxl_color_info ownColorInfo;
+        const dng_jxl_color_info* colorInfo = host.JXLColorInfo().get();
+        if (!colorInfo)
         {
-            colorInfo.fJxlColorEncoding = std::make_unique<JxlColorEncoding>(ifd.fJXLColorSpaceInfo->fJxlColorEncoding);
+            if (ifd.fJXLColorSpaceInfo)
+                ownColorInfo.fJxlColorEncoding =
+                    std::make_unique<JxlColorEncoding>(ifd.fJXLColorSpaceInfo->fJxlColorEncoding);
+            else
+                MakeJXLColorEncoding(colorSpace, buffer.fPlanes, ownColorInfo.fJxlColorEncoding);
+            colorInfo = &ownColorInfo;
         }
-        else
-        {
-            const uint32 colorSpace =
-                ifd.fPreviewInfo.fColorSpace < 0 ? 0 : (uint32)ifd.fPreviewInfo.fColorSpace;
-            MakeJXLColorEncoding(colorSpace, buffer.fPlanes, colorInfo.fJxlColorEncoding);
-        }
-        EncodeJXLToStream(host, stream, buffer, settings, colorInfo);
+        // A whole image in one tile with a known colour space is a complete
+        // JPEG XL file and goes in a container; tiles of a larger image are
+        // bare code streams.
+        const bool container = ifd.TilesAcross() == 1 && ifd.TilesDown() == 1 && colorSpace <= 4;
+        EncodeJXLToStream(host, stream, buffer, settings, *colorInfo, container);
         return;
     }
 

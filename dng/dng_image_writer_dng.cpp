@@ -486,7 +486,9 @@ void dng_image_writer::WriteDNGWithMetadata(dng_host& host, dng_stream& stream, 
 
     // 10. Versions.
     const dng_image_stats& stats = meta->ImageStats();
-    const bool writeStats = ImageStatsTagWanted(stats, rawImage.Planes());
+    // Statistics describe the colour planes, not the stored raw planes: a
+    // mosaic raw has one plane but three colours, as the reader checks.
+    const bool writeStats = ImageStatsTagWanted(stats, neg.ColorChannels());
     const bool writeSequence = ImageSequenceTagWanted(meta->ImageSequenceInfo());
     const bool gainTableV1 = neg.HasProfileGainTableMap() &&
                              neg.ProfileGainTableMap().DataType() == dng_gain_table_map::kDataType_Float32 &&
@@ -657,7 +659,9 @@ void dng_image_writer::WriteDNGWithMetadata(dng_host& host, dng_stream& stream, 
     const dng_urational& sharpPlain = neg.BaselineSharpness();
     tags.Add<tag_urational>(ifd0, kTagBaselineSharpness, (enhanced && Valid(sharpRaw)) ? sharpRaw : sharpPlain);
 
-    AddText(tags, ifd0, kTagUniqueCameraModel, neg.ModelName());
+    // Always ASCII, whatever the text: readers look the model up by this tag
+    // and expect its declared type.
+    tags.Add<tag_string>(ifd0, kTagUniqueCameraModel, neg.ModelName(), true);
     if (!neg.LocalName().IsEmpty())
         AddText(tags, ifd0, kTagLocalizedCameraModel, neg.LocalName());
     tags.Add<tag_urational>(ifd0, kTagShadowScale, neg.ShadowScale());

@@ -8,6 +8,8 @@
 #include "dng/dng_jxl.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +20,10 @@
 
 #include "dng/dng_exceptions.h"
 #include "dng/dng_image.h"
+#include "dng/dng_ifd.h"
 #include "dng/dng_info.h"
+#include "dng/dng_exif.h"
+#include "dng/dng_shared.h"
 #include "dng/dng_range_parallel_task.h"
 #include "dng/dng_safe_arithmetic.h"
 #include "dng/dng_stream.h"
@@ -32,6 +37,12 @@ constexpr uint32 kInputBufferSize = 17825792;
 constexpr uint32 kInputChunk = 8388608;
 constexpr uint32 kMinICCProfileSize = 132;
 constexpr uint64 kMaxBoxSize = 134217728;
+constexpr uint32 kBoxDrainSize = 65536;
+// Pixel memory up to this size comes as a memory block; above it, raw memory
+// with room to align the data.
+constexpr uint64 kMaxPixelBlockBytes = uint64(1) << 31;
+constexpr uint32 kRawPixelSlack = 160;
+constexpr uintptr_t kRawPixelAlign = 32;
 constexpr uint32 kOutputChunk = 1024 * 1024;
 
 void* JxlAlloc(void* opaque, size_t size)
@@ -145,6 +156,7 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
         ThrowDecoder("JxlDecoderSetDecompressBoxes");
 
     // The input buffer holds the unconsumed bytes followed by the next chunk.
+    const uint64 startPosition = stream.Position();
     const uint64 streamEnd = stream.Length();
     const uint32 bufferSize =
         (uint32)std::min<uint64>(kInputBufferSize, std::max<uint64>(streamEnd - std::min(streamEnd, stream.Position()), 1));
@@ -155,11 +167,18 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
 
     JxlBasicInfo info;
     std::memset(&info, 0, sizeof(info));
+    bool haveBasicInfo = false;
     image_out_state outState;
+    // Pixel memory above what a memory block can hold (image mode only).
+    std::unique_ptr<uint8, decltype(&std::free)> rawPixels(nullptr, &std::free);
 
     std::vector<uint8> box;
     size_t boxFilled = 0;
     bool boxActive = false;
+    // A box that decompresses past the collection limit is drained into this
+    // scratch buffer and dropped; the rest of the file still decodes.
+    bool boxSkipping = false;
+    std::vector<uint8> boxDrain;
     JxlBoxType boxType = {0, 0, 0, 0};
 
     auto finishBox = [&]()
@@ -168,6 +187,13 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
             return;
         boxActive = false;
         const size_t unused = JxlDecoderReleaseBoxBuffer(dec);
+        if (boxSkipping)
+        {
+            boxSkipping = false;
+            box.clear();
+            box.shrink_to_fit();
+            return;
+        }
         const size_t size = box.size() - std::min(unused, box.size());
         const uint32 size32 = (uint32)std::min<size_t>(size, 0xFFFFFFFFu);
         if (std::memcmp(boxType, "xml ", 4) == 0 || std::memcmp(boxType, "XML ", 4) == 0)
@@ -186,6 +212,8 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
         {
         case JXL_DEC_SUCCESS:
             finishBox();
+            if (haveBasicInfo && fInfo)
+                DescribeCodeStream(host, info, startPosition);
             return;
 
         case JXL_DEC_ERROR:
@@ -226,6 +254,7 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
         case JXL_DEC_BASIC_INFO:
             if (JxlDecoderGetBasicInfo(dec, &info) != JXL_DEC_SUCCESS)
                 ThrowDecoder("JxlDecoderGetBasicInfo");
+            haveBasicInfo = true;
             fWidth = info.xsize;
             fHeight = info.ysize;
             fColorChannels = info.num_color_channels;
@@ -299,12 +328,35 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
             format.align = 0;
 
             const dng_rect bounds(0, 0, (int32)fHeight, (int32)fWidth);
-            const uint32 bytes = SafeUnsignedMult(SafeUnsignedMult(fHeight, TagTypeSize(pixelType)),
-                                                  planes, fWidth);
+            // Sized in 64 bits: a large image must not wrap to a small block.
+            const uint64 bytes = SafeUnsignedMult(
+                SafeUnsignedMult((uint64)fHeight, (uint64)TagTypeSize(pixelType)),
+                SafeUnsignedMult((uint64)planes, (uint64)fWidth));
             fMainPixelBuffer.reset();
-            fMainPixelBlock.reset(host.Allocate(bytes));
+            fMainPixelBlock.reset();
+            rawPixels.reset();
+            void* pixels = nullptr;
+            if (bytes <= kMaxPixelBlockBytes)
+            {
+                fMainPixelBlock.reset(host.Allocate((uint32)bytes));
+                pixels = fMainPixelBlock->Buffer();
+            }
+            else
+            {
+                // Callers of the buffer mode take over a memory block.
+                if (fMainBufferOnly)
+                    Throw_dng_error(dng_error_unknown,
+                                    "Expected dng_memory_block use for pixel buffer JXL decode");
+                rawPixels.reset(static_cast<uint8*>(
+                    std::malloc(SafeAdd(bytes, (uint64)kRawPixelSlack))));
+                if (!rawPixels)
+                    Throw_dng_error(dng_error_memory);
+                const uintptr_t at = reinterpret_cast<uintptr_t>(rawPixels.get());
+                pixels = reinterpret_cast<void*>((at + kRawPixelAlign - 1) &
+                                                 ~(uintptr_t)(kRawPixelAlign - 1));
+            }
             fMainPixelBuffer = std::make_unique<dng_pixel_buffer>(
-                bounds, 0, planes, pixelType, pc_row_interleaved, fMainPixelBlock->Buffer());
+                bounds, 0, planes, pixelType, pc_row_interleaved, pixels);
 
             if (!fMainBufferOnly)
             {
@@ -344,6 +396,11 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
                     alpha.fPlanes = 1;
                     fAlphaImage->Put(alpha);
                 }
+                // The images hold the pixels now; the decode buffer is as
+                // large again and no caller of image mode reads it.
+                fMainPixelBuffer.reset();
+                fMainPixelBlock.reset();
+                rawPixels.reset();
             }
             break;
 
@@ -357,6 +414,7 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
                 ThrowDecoder("JxlDecoderGetBoxSizeRaw");
             if (std::memcmp(boxType, "jxlc", 4) == 0 || rawSize > kMaxBoxSize)
                 break;
+            boxSkipping = false;
             box.assign(4096, 0);
             boxFilled = 0;
             if (JxlDecoderSetBoxBuffer(dec, box.data(), box.size()) != JXL_DEC_SUCCESS)
@@ -368,9 +426,23 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
         case JXL_DEC_BOX_NEED_MORE_OUTPUT:
         {
             const size_t unused = JxlDecoderReleaseBoxBuffer(dec);
+            if (boxSkipping || box.size() >= kMaxBoxSize)
+            {
+                // A compressed box can expand far beyond its stored size:
+                // past the limit it is read through and dropped.
+                if (!boxSkipping)
+                {
+                    boxSkipping = true;
+                    box.clear();
+                    box.shrink_to_fit();
+                    boxDrain.resize(kBoxDrainSize);
+                }
+                if (JxlDecoderSetBoxBuffer(dec, boxDrain.data(), boxDrain.size()) !=
+                    JXL_DEC_SUCCESS)
+                    ThrowDecoder("JxlDecoderSetBoxBuffer");
+                break;
+            }
             boxFilled = box.size() - unused;
-            if (box.size() >= kMaxBoxSize)
-                Throw_dng_error(dng_error_bad_format, "JXL_DEC_ERROR");
             box.resize(box.size() * 2);
             if (JxlDecoderSetBoxBuffer(dec, box.data() + boxFilled, box.size() - boxFilled) !=
                 JXL_DEC_SUCCESS)
@@ -382,6 +454,39 @@ void dng_jxl_decoder::Decode(dng_host& host, dng_stream& stream)
             Throw_dng_error(dng_error_bad_format, "unhandled jxl decoder status");
         }
     }
+}
+
+void dng_jxl_decoder::DescribeCodeStream(dng_host& host, const JxlBasicInfo& info,
+                                          uint64 startPosition)
+{
+    // Marks the information as describing a JPEG XL file and gives it the
+    // directory a TIFF file would have, so callers can size and place the
+    // image without decoding it.
+    fInfo->fMagic = kJXLMagic;
+    if (!fInfo->fExif)
+        fInfo->fExif.reset(host.MakeExif());
+    if (!fInfo->fShared)
+        fInfo->fShared.reset(host.MakeShared());
+    if (fInfo->fIFD.empty() || !fInfo->fIFD[0])
+    {
+        std::unique_ptr<dng_ifd> ifd(host.MakeIFD());
+        if (fInfo->fIFD.empty())
+            fInfo->fIFD.push_back(std::move(ifd));
+        else
+            fInfo->fIFD[0] = std::move(ifd);
+    }
+
+    dng_ifd& ifd = *fInfo->fIFD[0];
+    ifd.fImageWidth = info.xsize;
+    ifd.fImageLength = info.ysize;
+    ifd.fSamplesPerPixel = info.num_color_channels;
+    for (uint32 i = 0; i < dng_ifd::kMaxSamplesPerPixel; ++i)
+    {
+        ifd.fBitsPerSample[i] = info.bits_per_sample;
+        ifd.fSampleFormat[i] = info.exponent_bits_per_sample != 0 ? 3 : 1;
+    }
+    ifd.fOrientation = (uint32)info.orientation;
+    ifd.fTileOffset[0] = startPosition;
 }
 
 void dng_jxl_decoder::ProcessExifBox(dng_host& host, const uint8* data, uint32 size)
@@ -734,7 +839,7 @@ struct encoder_guard
 void EncodeRegion(dng_host& host, dng_stream& stream, uint32 width, uint32 height, uint32 planes,
                   uint32 pixelType, uint32 pixelSize, dng_jxl_chunked_input* (*makeSource)(void*, const JxlPixelFormat&),
                   void* sourceArg, const dng_jxl_encode_settings& settings,
-                  const dng_jxl_color_info& colorInfo)
+                  const dng_jxl_color_info& colorInfo, bool container)
 {
     if (pixelType == ttFloat && pixelSize == 2)
         pixelType = ttHalfFloat;
@@ -774,7 +879,7 @@ void EncodeRegion(dng_host& host, dng_stream& stream, uint32 width, uint32 heigh
     if (!settings.fNoInternalThreads &&
         JxlEncoderSetParallelRunner(enc, dng_jxl_parallel_runner, &state) != JXL_ENC_SUCCESS)
         ThrowEncoder(state, "JxlEncoderSetParallelRunner");
-    if (JxlEncoderUseContainer(enc, JXL_FALSE) != JXL_ENC_SUCCESS)
+    if (JxlEncoderUseContainer(enc, container ? JXL_TRUE : JXL_FALSE) != JXL_ENC_SUCCESS)
         ThrowEncoder(state, "JxlEncoderUseContainer");
 
     const bool lossless = settings.fDistance <= 0.0f;
@@ -938,14 +1043,22 @@ void EncodeJXLToStream(dng_host& host, dng_stream& stream, const dng_image& imag
 {
     image_source source{&host, &image};
     EncodeRegion(host, stream, image.Width(), image.Height(), image.Planes(), image.PixelType(),
-                 TagTypeSize(image.PixelType()), MakeImageSource, &source, settings, colorInfo);
+                 TagTypeSize(image.PixelType()), MakeImageSource, &source, settings, colorInfo,
+                 false);
 }
 
 void EncodeJXLToStream(dng_host& host, dng_stream& stream, const dng_pixel_buffer& buffer,
                        const dng_jxl_encode_settings& settings, const dng_jxl_color_info& colorInfo)
 {
+    EncodeJXLToStream(host, stream, buffer, settings, colorInfo, false);
+}
+
+void EncodeJXLToStream(dng_host& host, dng_stream& stream, const dng_pixel_buffer& buffer,
+                       const dng_jxl_encode_settings& settings, const dng_jxl_color_info& colorInfo,
+                       bool container)
+{
     buffer_source source{&host, &buffer};
     EncodeRegion(host, stream, buffer.fArea.W(), buffer.fArea.H(), buffer.fPlanes,
                  buffer.fPixelType, buffer.fPixelSize, MakeBufferSource, &source, settings,
-                 colorInfo);
+                 colorInfo, container);
 }

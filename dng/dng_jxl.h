@@ -77,7 +77,16 @@ public:
     std::unique_ptr<dng_pixel_buffer> fMainPixelBuffer;
     std::unique_ptr<dng_image> fAlphaImage;
     bool fAlphaPremultiplied = false;
+
+private:
+    /// With fInfo, after a successful decode: the JPEG XL magic number, the
+    /// missing EXIF, shared and IFD objects, and the first IFD's size,
+    /// samples, orientation and first tile offset (where decoding started).
+    void DescribeCodeStream(dng_host& host, const JxlBasicInfo& info, uint64 startPosition);
 };
+
+/// The magic number a dng_info gets when it describes a JPEG XL file.
+constexpr uint32 kJXLMagic = 0x40010;
 
 /// Colour description handed to the encoder.
 class dng_jxl_color_info
@@ -133,6 +142,12 @@ void EncodeJXLToStream(dng_host& host, dng_stream& stream, const dng_image& imag
                        const dng_jxl_encode_settings& settings, const dng_jxl_color_info& colorInfo);
 void EncodeJXLToStream(dng_host& host, dng_stream& stream, const dng_pixel_buffer& buffer,
                        const dng_jxl_encode_settings& settings, const dng_jxl_color_info& colorInfo);
+/// The same, in a JPEG XL container (signature and file-type boxes, the code
+/// stream in a box) when `container` is set. Metadata boxes are not written
+/// here.
+void EncodeJXLToStream(dng_host& host, dng_stream& stream, const dng_pixel_buffer& buffer,
+                       const dng_jxl_encode_settings& settings, const dng_jxl_color_info& colorInfo,
+                       bool container);
 
 /// First error raised inside an encode's parallel runner.
 struct dng_jxl_runner_state

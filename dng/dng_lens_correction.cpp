@@ -211,8 +211,9 @@ bool dng_warp_params::IsValidForNegative(const dng_opcode_negative_state& negati
 {
     if (!IsValid())
         return false;
-    const uint32 channels = negative.fColorChannels;
-    return fPlanes == 1 || channels == 0 || fPlanes == channels;
+    // A negative without colour channels has nothing a per-plane warp
+    // could match: only a single-plane warp applies to it.
+    return fPlanes == 1 || fPlanes == negative.fColorChannels;
 }
 
 real64 dng_warp_params::InverseRadius(uint32 plane, real64 y) const
@@ -614,7 +615,19 @@ dng_point dng_filter_warp::SrcTileSize(const dng_point& dstTileSize)
     }
     else
     {
-        baseV = baseH = std::ceil(fParams->MaxSourceRadiusGap(gap) * fNormRadius);
+        // Two bounds, whichever is larger. A tile away from the centre maps
+        // to at most the largest radial gap. A tile holding the centre has
+        // every point within `gap` of it, so its sources lie within the
+        // largest source radius on either side: where the radius bends over
+        // (a fisheye) that span is wider than any single gap.
+        real64 reach = 0.0;
+        constexpr uint32 kSteps = 128;
+        for (uint32 plane = 0; plane < fDstPlanes; ++plane)
+            for (uint32 k = 0; k <= kSteps; ++k)
+                reach = std::max(reach, std::fabs(fParams->SourceRadius(
+                                            plane, gap * (real64)k / (real64)kSteps)));
+        const real64 extent = std::max(fParams->MaxSourceRadiusGap(gap), 2.0 * reach);
+        baseV = baseH = std::ceil(extent * fNormRadius);
     }
 
     const dng_rect& bounds = fSrcImage.Bounds();

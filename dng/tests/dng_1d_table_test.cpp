@@ -145,6 +145,12 @@ TEST(Table1D, InterpolateRangeAndGuard)
     EXPECT_EQ(t.Interpolate(1.0f + 0.5f / 512.0f), t.Table()[512]);
     ExpectDngError([&] { t.Interpolate(1.0f + 1.0f / 512.0f); }, dng_error_bad_format,
                    "Index out of range.");
+    // Less than one entry below 0 truncates to the first span and extrapolates
+    // along it; a whole entry below is refused.
+    EXPECT_FLOAT_EQ(t.Interpolate(-0.5f / 512.0f), -0.5f * t.Table()[1]);
+    EXPECT_FLOAT_EQ(t.Interpolate(-0.25f / 512.0f), -0.25f * t.Table()[1]);
+    ExpectDngError([&] { t.Interpolate(-1.0f / 512.0f); }, dng_error_bad_format,
+                   "Index out of range.");
     ExpectDngError([&] { t.Interpolate(-0.01f); }, dng_error_bad_format, "Index out of range.");
     ExpectDngError([&] { t.Interpolate(NAN); }, dng_error_bad_format, "Index out of range.");
 }

@@ -710,6 +710,25 @@ TEST(CameraProfileReading, ParseRules)
         EXPECT_EQ(p.CalibrationIlluminant1(), 21u);
     }
     {
+        // A third set without a third light source is dropped whole, so no
+        // later user sees a third illuminant that cannot be placed.
+        dng_camera_profile_info three(info);
+        three.fColorMatrix2 = Matrix(3, 3, kCM1);
+        three.fCalibrationIlluminant2 = 17;
+        three.fColorMatrix3 = Matrix(3, 3, kCM1);
+        three.fForwardMatrix3 = Matrix(3, 3, kCM1);
+        for (uint32 light3 : {0u, 14u})
+        {
+            SCOPED_TRACE(light3);
+            three.fCalibrationIlluminant3 = light3;
+            dng_camera_profile p;
+            p.Parse(data, three);
+            EXPECT_EQ(p.ColorMatrix3().IsEmpty(), light3 == 0);
+            EXPECT_EQ(p.ForwardMatrix3().IsEmpty(), light3 == 0);
+            EXPECT_EQ(p.IlluminantCount(), light3 == 0 ? 2u : 3u);
+        }
+    }
+    {
         // A map whose values would lie beyond the stream is refused before
         // the map is sized.
         dng_camera_profile p;

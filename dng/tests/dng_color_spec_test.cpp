@@ -2,8 +2,12 @@
 // temperature, the round trip between whites and camera neutrals, camera
 // calibration selection and the construction errors.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +131,332 @@ TEST_F(ColorSpecTest, DualIlluminantBlendFollowsInverseTemperature)
                                    (1.0 - c.g) * profile->ColorMatrix1();
         ExpectVectorNear(spec.CameraWhite(), Normalized(blended * xyz), 1e-9);
         EXPECT_EQ(spec.WhiteXY(), white);
+    }
+}
+
+// ---- an independent double-precision reference ---------------------------
+// Plain arrays and the textbook formulas, so that a fault in the matrix
+// classes or in the colour spec cannot hide in both sides of a comparison.
+
+using M3 = std::array<std::array<double, 3>, 3>;
+using V3 = std::array<double, 3>;
+
+M3 Mul(const M3& a, const M3& b)
+{
+    M3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                r[i][j] += a[i][k] * b[k][j];
+    return r;
+}
+
+V3 Mul(const M3& a, const V3& v)
+{
+    V3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            r[i] += a[i][k] * v[k];
+    return r;
+}
+
+M3 Inverse(const M3& m)
+{
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    M3 r;
+    r[0] = {c00 / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det,
+            (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det};
+    r[1] = {c01 / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det,
+            (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det};
+    r[2] = {c02 / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det,
+            (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det};
+    return r;
+}
+
+M3 Sum(double a, const M3& x, double b, const M3& y, double c = 0.0, const M3& z = M3{})
+{
+    M3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = a * x[i][j] + b * y[i][j] + c * z[i][j];
+    return r;
+}
+
+M3 FromMatrix(const dng_matrix& m)
+{
+    M3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = m[i][j];
+    return r;
+}
+
+V3 XYZOf(const dng_xy_point& w)
+{
+    return {w.x / w.y, 1.0, (1.0 - w.x - w.y) / w.y};
+}
+
+const V3 kD50 = {0.3457 / 0.3585, 1.0, (1.0 - 0.3457 - 0.3585) / 0.3585};
+
+// Von Kries scaling in the Bradford cone space, taking XYZ seen under D50 to
+// XYZ seen under `white`; each cone gain is held to [0.1, 10] so a white
+// far off the locus cannot blow a channel up.
+M3 AdaptD50To(const dng_xy_point& white)
+{
+    const M3 bradford = {{{0.8951, 0.2664, -0.1614},
+                          {-0.7502, 1.7135, 0.0367},
+                          {0.0389, -0.0685, 1.0296}}};
+    const V3 from = Mul(bradford, kD50);
+    const V3 to = Mul(bradford, XYZOf(white));
+    M3 gain{};
+    for (int i = 0; i < 3; ++i)
+        gain[i][i] = std::clamp(std::max(to[i], 0.0) / from[i], 0.1, 10.0);
+    return Mul(Inverse(bradford), Mul(gain, bradford));
+}
+
+struct Reference
+{
+    V3 cameraWhite;
+    M3 pcsToCamera;
+    M3 cameraToPCS;
+};
+
+// XYZ-to-camera matrix (and forward matrix, may be all zero) already blended
+// for the white.
+Reference ReferenceAt(const dng_xy_point& white, const M3& xyzToCamera, const M3* forward)
+{
+    Reference r;
+    r.cameraWhite = Mul(xyzToCamera, XYZOf(white));
+    const double top = std::max({r.cameraWhite[0], r.cameraWhite[1], r.cameraWhite[2]});
+    for (double& v : r.cameraWhite)
+        v = std::clamp(v / top, 0.001, 1.0);
+
+    r.pcsToCamera = Mul(xyzToCamera, AdaptD50To(white));
+    const V3 d50Camera = Mul(r.pcsToCamera, kD50);
+    const double scale = std::max({d50Camera[0], d50Camera[1], d50Camera[2]});
+    r.pcsToCamera = Sum(1.0 / scale, r.pcsToCamera, 0.0, r.pcsToCamera);
+
+    if (forward)
+    {
+        M3 unwhite{};
+        for (int i = 0; i < 3; ++i)
+            unwhite[i][i] = 1.0 / r.cameraWhite[i];
+        r.cameraToPCS = Mul(*forward, unwhite);
+    }
+    else
+        r.cameraToPCS = Inverse(r.pcsToCamera);
+    return r;
+}
+
+// Forward matrix scaled row by row so that camera (1, 1, 1) lands on D50.
+M3 NormalizedForward(const M3& f)
+{
+    M3 r;
+    for (int i = 0; i < 3; ++i)
+    {
+        const double rowSum = f[i][0] + f[i][1] + f[i][2];
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = f[i][j] * kD50[i] / rowSum;
+    }
+    return r;
+}
+
+double InverseTemperatureWeight(double t, double lo, double hi)
+{
+    if (t <= lo)
+        return 1.0;
+    if (t >= hi)
+        return 0.0;
+    return (1.0 / t - 1.0 / hi) / (1.0 / lo - 1.0 / hi);
+}
+
+double TemperatureOf(const dng_xy_point& xy, double* tint = nullptr)
+{
+    real64 t = 0.0, u = 0.0;
+    XYtoTemperature(xy, t, u);
+    if (tint)
+        *tint = u;
+    return t;
+}
+
+void ExpectSpecMatches(const dng_color_spec& spec, const Reference& want, double tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(spec.CameraWhite()[i], want.cameraWhite[i], tolerance) << "white " << i;
+        for (int j = 0; j < 3; ++j)
+        {
+            EXPECT_NEAR(spec.PCStoCamera()[i][j], want.pcsToCamera[i][j], tolerance)
+                << "PCS to camera " << i << "," << j;
+            EXPECT_NEAR(spec.CameraToPCS()[i][j], want.cameraToPCS[i][j], tolerance)
+                << "camera to PCS " << i << "," << j;
+        }
+    }
+}
+
+// Colour matrices of the size and shape a real Bayer camera has: strong
+// negative cross terms, green row dominant, under tungsten (A) and daylight
+// (D65) and a cool white fluorescent tube in between.
+dng_matrix_3by3 CameraMatrixA()
+{
+    return dng_matrix_3by3(1.0912, -0.4486, -0.0368, -0.3614, 1.1478, 0.2471, -0.0423, 0.1211,
+                           0.7286);
+}
+dng_matrix_3by3 CameraMatrixD65()
+{
+    return dng_matrix_3by3(0.8324, -0.2976, -0.0487, -0.4378, 1.2021, 0.2611, -0.0791, 0.1552,
+                           0.6327);
+}
+dng_matrix_3by3 CameraMatrixFluorescent()
+{
+    return dng_matrix_3by3(0.9611, -0.3802, -0.0410, -0.4102, 1.1890, 0.2486, -0.0611, 0.1398,
+                           0.6794);
+}
+
+const std::pair<real64, real64> kWhites[] = {{2400.0, 0.0},  {2850.0, 0.0},  {3400.0, 12.0},
+                                              {4150.0, -6.0}, {4600.0, -10.0}, {5800.0, 5.0},
+                                              {6500.0, 0.0},  {9000.0, -4.0}};
+
+// White adaptation, interpolation and both ways between camera and PCS,
+// checked entry by entry at whites across the range. Adapting the wrong way
+// round (from the white to D50) moves entries by tenths.
+TEST_F(ColorSpecTest, DualIlluminantMatchesIndependentReference)
+{
+    const dng_matrix_3by3 forwardA(0.7147, 0.1591, 0.0905, 0.2811, 0.7704, -0.0515, 0.0192,
+                                   -0.2010, 1.0069);
+    const dng_matrix_3by3 forwardD(0.7310, 0.1202, 0.1131, 0.2987, 0.7440, -0.0427, 0.0265,
+                                   -0.1533, 0.9519);
+    for (bool withForward : {false, true})
+    {
+        SCOPED_TRACE(withForward ? "forward matrices" : "colour matrices only");
+        // Daylight listed first, as many files do.
+        auto profile = DualProfile(21, CameraMatrixD65(), 17, CameraMatrixA());
+        if (withForward)
+        {
+            profile->SetForwardMatrix1(forwardD);
+            profile->SetForwardMatrix2(forwardA);
+        }
+        dng_color_spec spec(negative, profile.get());
+        ASSERT_EQ(spec.NumIlluminants(), 2u);
+        const M3 a = FromMatrix(profile->ColorMatrix2());
+        const M3 d = FromMatrix(profile->ColorMatrix1());
+        const M3 fa = NormalizedForward(FromMatrix(profile->ForwardMatrix2()));
+        const M3 fd = NormalizedForward(FromMatrix(profile->ForwardMatrix1()));
+
+        for (const auto& [temperature, tint] : kWhites)
+        {
+            SCOPED_TRACE(testing::Message() << temperature << "K tint " << tint);
+            const dng_xy_point white = TemperatureToXY(temperature, tint);
+            const double g = InverseTemperatureWeight(TemperatureOf(white), 2850.0, 6500.0);
+            const M3 forward = Sum(g, fa, 1.0 - g, fd);
+            spec.SetWhiteXY(white);
+            ExpectSpecMatches(spec, ReferenceAt(white, Sum(g, a, 1.0 - g, d),
+                                                withForward ? &forward : nullptr),
+                              1e-9);
+        }
+    }
+}
+
+// Three calibration lights: the weights come from distances in mapped
+// temperature and tint, shaped so a white near one light takes it whole.
+TEST_F(ColorSpecTest, TripleIlluminantMatchesIndependentReference)
+{
+    auto profile = DualProfile(17, CameraMatrixA(), 21, CameraMatrixD65());
+    profile->SetCalibrationIlluminant3(14);
+    profile->SetColorMatrix3(CameraMatrixFluorescent());
+    ASSERT_EQ(profile->IlluminantCount(), 3u);
+    dng_color_spec spec(negative, profile.get());
+    ASSERT_EQ(spec.NumIlluminants(), 3u);
+
+    const M3 m[3] = {FromMatrix(profile->ColorMatrix1()), FromMatrix(profile->ColorMatrix2()),
+                     FromMatrix(profile->ColorMatrix3())};
+    const dng_xy_point lights[3] = {dng_xy_point(0.4476, 0.4074), dng_xy_point(0.3127, 0.329),
+                                    dng_xy_point(0.37417, 0.37281)};
+
+    auto weights = [&](const dng_xy_point& white, double w[3]) {
+        double tint0 = 0.0;
+        const double f0 = std::min(1500.0 / TemperatureOf(white, &tint0), 1.0);
+        double r[3], sum = 0.0;
+        for (int k = 0; k < 3; ++k)
+        {
+            double tint = 0.0;
+            const double f = std::min(1500.0 / TemperatureOf(lights[k], &tint), 1.0);
+            const double d = (f0 - f) * (f0 - f) + 0.005 * 0.005 * (tint0 - tint) * (tint0 - tint);
+            r[k] = 1.0 / (d + 1e-8);
+            sum += r[k];
+        }
+        double shaped[3], total = 0.0;
+        for (int k = 0; k < 3; ++k)
+        {
+            const double n = r[k] / sum;
+            shaped[k] = std::clamp(((3.0 - 2.0 * n) * n * n - 0.02) * 1.0204081632653061, 0.0,
+                                   1.0);
+            total += shaped[k];
+        }
+        w[0] = shaped[0] / total;
+        w[1] = shaped[1] / total;
+        w[2] = std::max(1.0 - w[0] - w[1], 0.0);
+    };
+
+    // The given whites, plus those off the locus where all three lights get
+    // a real share (the shaping hands near whites to one light alone).
+    std::vector<std::pair<real64, real64>> whites(std::begin(kWhites), std::end(kWhites));
+    uint32 threeWay = 0;
+    for (real64 temperature = 3000.0; temperature <= 6000.0 && threeWay < 6; temperature += 250.0)
+        for (real64 tint = -80.0; tint <= 80.0 && threeWay < 6; tint += 10.0)
+        {
+            double w[3];
+            weights(TemperatureToXY(temperature, tint), w);
+            if (w[0] > 0.05 && w[1] > 0.05 && w[2] > 0.05)
+            {
+                whites.emplace_back(temperature, tint);
+                ++threeWay;
+            }
+        }
+    EXPECT_GT(threeWay, 0u) << "no white blended all three lights";
+
+    for (const auto& [temperature, tint] : whites)
+    {
+        SCOPED_TRACE(testing::Message() << temperature << "K tint " << tint);
+        const dng_xy_point white = TemperatureToXY(temperature, tint);
+        double w[3];
+        weights(white, w);
+        spec.SetWhiteXY(white);
+        ExpectSpecMatches(spec, ReferenceAt(white, Sum(w[0], m[0], w[1], m[1], w[2], m[2]), nullptr),
+                          1e-7);
+    }
+
+    // At each light's own white that light's matrix alone is used.
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        spec.SetWhiteXY(lights[k]);
+        ExpectSpecMatches(spec, ReferenceAt(lights[k], m[k], nullptr), 1e-6);
+    }
+}
+
+// A third matrix without a third light source is not a third illuminant:
+// the profile, the colour spec and the hue/saturation blend all use two.
+TEST_F(ColorSpecTest, ThirdMatrixWithoutThirdLightIsIgnored)
+{
+    auto profile = DualProfile(17, CameraMatrixA(), 21, CameraMatrixD65());
+    profile->SetColorMatrix3(CameraMatrixFluorescent());
+    EXPECT_EQ(profile->IlluminantCount(), 2u);
+
+    auto dual = DualProfile(17, CameraMatrixA(), 21, CameraMatrixD65());
+    dng_color_spec spec(negative, profile.get());
+    dng_color_spec plain(negative, dual.get());
+    EXPECT_EQ(spec.NumIlluminants(), 2u);
+    for (const auto& [temperature, tint] : kWhites)
+    {
+        const dng_xy_point white = TemperatureToXY(temperature, tint);
+        spec.SetWhiteXY(white);
+        plain.SetWhiteXY(white);
+        EXPECT_EQ(spec.PCStoCamera(), plain.PCStoCamera()) << temperature;
+        EXPECT_EQ(spec.CameraWhite(), plain.CameraWhite()) << temperature;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,31 @@ TEST(HueSatMap, SetDivisionsZeroesAndKeepsWhenUnchanged)
 
     map.RenewFingerprint();
     EXPECT_NE(map.RuntimeFingerprint(), fp);
+}
+
+// A size that cannot be allocated must leave the old counts and block in
+// place; counts describing a larger block than the one held would send every
+// later lookup past its end.
+TEST(HueSatMap, FailedSetDivisionsChangesNothing)
+{
+    dng_hue_sat_map map = FilledMap(4, 3, 2, 5.0f);
+    const dng_fingerprint fp = map.RuntimeFingerprint();
+    const void* block = map.GetConstDeltas();
+
+    for (const auto& [h, s, v] : {std::tuple<uint32, uint32, uint32>{65536, 65536, 1},
+                                  {1u << 20, 1u << 10, 16}, {4096, 4096, 4096}})
+    {
+        EXPECT_ANY_THROW(map.SetDivisions(h, s, v)) << h << "x" << s << "x" << v;
+        EXPECT_EQ(map.HueDivisions(), 4u);
+        EXPECT_EQ(map.SatDivisions(), 3u);
+        EXPECT_EQ(map.ValDivisions(), 2u);
+        EXPECT_EQ(map.DeltaCount(), 24u);
+        EXPECT_EQ(map.GetConstDeltas(), block);
+        EXPECT_EQ(map.RuntimeFingerprint(), fp);
+        Delta d;
+        map.GetDelta(3, 2, 1, d);
+        EXPECT_EQ(d.fHueShift, 5.0f + 23.0f);
+    }
 }
 
 TEST(HueSatMap, GreyAxisNeverScalesValue)

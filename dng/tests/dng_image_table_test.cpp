@@ -2,13 +2,19 @@
 #include "dng/dng_packed_image_table.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dng/dng_host.h"
+#include "dng/dng_ifd.h"
 #include "dng/dng_image.h"
+#include "dng/dng_info.h"
 #include "dng/dng_jxl.h"
 #include "dng/dng_memory.h"
 #include "dng/dng_memory_stream.h"
@@ -471,15 +477,72 @@ TEST(ImageTable, JXLContainerContentDecodes)
     const auto expected = MakePatternImage(dng_rect(4, 5, 16, 15), 1, ttByte);
     EXPECT_EQ(Pixels(*table.Image()), Pixels(*expected));
 
-    // The description must pass the same checks as a TIFF's.
+    // The code stream's own header describes the image, whatever an Exif
+    // box claims.
+    dng_image_table described;
+    ASSERT_TRUE(ReadDirect(described, ImageTableBytes(JXLContainerWithExif(*image, TinyTIFF(10, 12, 5, 8, 1)))));
+    EXPECT_EQ(described.Image()->Planes(), 1u);
+    // A code stream beyond the table limits is refused before decoding.
     dng_image_table refused;
-    ExpectDngMessage([&] { ReadDirect(refused, ImageTableBytes(JXLContainerWithExif(*image, TinyTIFF(10, 12, 5, 8, 1)))); },
-                     dng_error_bad_format, "Invalid image table planes");
-    // A description that understates the code stream's size is caught too.
     const auto wide = MakePatternImage(dng_rect(0, 0, 2, 65001), 1, ttByte);
     ExpectDngMessage([&] { ReadDirect(refused, ImageTableBytes(JXLContainerWithExif(*wide, TinyTIFF(10, 12, 1, 8, 1)))); },
                      dng_error_bad_format, "Invalid image table width");
     EXPECT_EQ(refused.Image(), nullptr);
+}
+
+std::vector<uint8> ReadFixture(const std::string& name)
+{
+    const char* root = std::getenv("VV_SOURCE_DIR");
+    const std::string path = std::string(root ? root : "..") + "/dng/tests/data/jxl/" + name;
+    std::ifstream f(path, std::ios::binary);
+    EXPECT_TRUE(f.good()) << path;
+    return std::vector<uint8>(std::istreambuf_iterator<char>(f), {});
+}
+
+// Tables holding a JPEG XL file made by another encoder, with no Exif box
+// to describe it: the code stream's header is the whole description.
+TEST(ImageTable, ForeignJXLWithoutExifDecodes)
+{
+    struct foreign_case
+    {
+        const char* file;
+        uint32 rows, cols, planes, pixelType;
+    } const cases[] = {{"grey8_bare.jxl", 12, 10, 1, ttByte},
+                       {"rgb16_container.jxl", 7, 9, 3, ttShort}};
+    for (const foreign_case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8> jxl = ReadFixture(c.file);
+        ASSERT_FALSE(jxl.empty());
+
+        // The file on its own: the information says JPEG XL and has a first
+        // directory sized like the image.
+        dng_host host;
+        dng_stream stream(jxl.data(), (uint32)jxl.size());
+        dng_info info;
+        ASSERT_TRUE(ParseJXLHeader(host, stream, info, true, true));
+        EXPECT_EQ(info.fMagic, kJXLMagic);
+        ASSERT_FALSE(info.fIFD.empty());
+        ASSERT_TRUE(info.fIFD[0]);
+        EXPECT_TRUE(info.fExif && info.fShared);
+        const dng_ifd& ifd = *info.fIFD[0];
+        EXPECT_EQ(ifd.fImageWidth, c.cols);
+        EXPECT_EQ(ifd.fImageLength, c.rows);
+        EXPECT_EQ(ifd.fSamplesPerPixel, c.planes);
+        EXPECT_EQ(ifd.PixelType(), c.pixelType);
+        EXPECT_EQ(ifd.fTileOffset[0], 0u);
+
+        // In a table, offset as the table says.
+        dng_image_table table;
+        ASSERT_TRUE(ReadDirect(table, ImageTableBytes(jxl, 3, 2)));
+        EXPECT_EQ(table.Compression(), 52546u);
+        ASSERT_TRUE(table.Image());
+        EXPECT_EQ(table.Image()->Bounds(), dng_rect(3, 2, 3 + c.rows, 2 + c.cols));
+        EXPECT_EQ(table.Image()->Planes(), c.planes);
+        EXPECT_EQ(table.Image()->PixelType(), c.pixelType);
+        const auto expected = MakePatternImage(table.Image()->Bounds(), c.planes, c.pixelType);
+        EXPECT_EQ(Pixels(*table.Image()), Pixels(*expected));
+    }
 }
 
 // --- packed image tables ---------------------------------------------------

@@ -765,6 +765,69 @@ std::vector<uint8> WrapAsTIFF(dng_host& host, const dng_ifd& ifd, const dng_imag
     return StreamBytes(stream);
 }
 
+// A JPEG XL image stored as one tile with a known colour space is a whole
+// JPEG XL file, in a container; tiles of a larger image, or of data with no
+// colour space, are bare code streams. A colour description set on the host
+// wins over the one the directory implies.
+TEST(ImageData, JXLTileFormAndColourDescription)
+{
+    static const uint8 kContainer[12] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    struct form_case
+    {
+        const char* name;
+        uint32 tileSize;
+        int32 colorSpace;
+        bool hostColour;
+        bool container;
+        JxlTransferFunction transfer;
+    } const cases[] = {
+        {"one tile, sRGB", 64, 2, false, true, JXL_TRANSFER_FUNCTION_SRGB},
+        {"one tile, code 4", 64, 4, false, true, JXL_TRANSFER_FUNCTION_GAMMA},
+        {"one tile, no colour space", 64, 9, false, false, JXL_TRANSFER_FUNCTION_LINEAR},
+        {"four tiles, sRGB", 16, 2, false, false, JXL_TRANSFER_FUNCTION_SRGB},
+        {"one tile, host colour", 64, 2, true, true, JXL_TRANSFER_FUNCTION_PQ},
+        {"four tiles, host colour", 16, 2, true, false, JXL_TRANSFER_FUNCTION_PQ},
+    };
+    auto image = MakeImage(20, 30, 3, ttByte);
+    for (const form_case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dng_host host;
+        dng_jxl_encode_settings lossless;
+        lossless.fDistance = 0.0f;
+        lossless.fEffort = 1;
+        host.SetJXLEncodeSettings(lossless);
+        if (c.hostColour)
+        {
+            auto info = std::make_shared<dng_jxl_color_info>();
+            info->fJxlColorEncoding = std::make_unique<JxlColorEncoding>();
+            MakeJXLColorEncoding(2, 3, info->fJxlColorEncoding);
+            info->fJxlColorEncoding->transfer_function = JXL_TRANSFER_FUNCTION_PQ;
+            host.SetJXLColorInfo(info);
+        }
+        auto ifd = TiledIFD(*image, 52546, 1, c.tileSize);
+        ifd->fPreviewInfo.fColorSpace = c.colorSpace;
+        dng_image_writer writer;
+        const written_image data = WriteData(host, *ifd, *image, writer);
+        ASSERT_EQ(data.offsets.size(), c.tileSize >= 30 ? 1u : 4u);
+        for (size_t t = 0; t < data.offsets.size(); ++t)
+        {
+            const uint8* tile = data.bytes.data() + data.offsets[t];
+            ASSERT_GE(data.counts[t], 12u);
+            EXPECT_EQ(std::memcmp(tile, kContainer, 12) == 0, c.container) << "tile " << t;
+            if (!c.container)
+                EXPECT_TRUE(tile[0] == 0xFF && tile[1] == 0x0A) << "tile " << t;
+
+            dng_stream in(tile, (uint32)data.counts[t]);
+            dng_jxl_decoder decoder;
+            decoder.fDecodePixels = false;
+            decoder.Decode(host, in);
+            ASSERT_TRUE(decoder.fColorEncoding);
+            EXPECT_EQ(decoder.fColorEncoding->transfer_function, c.transfer) << "tile " << t;
+        }
+    }
+}
+
 TEST(ImageData, TiledImagesRoundTripWithEdgePadding)
 {
     struct

@@ -452,6 +452,87 @@ TEST(JXLImage, EncodeWithSettingsStoresFloatsAsHalvesAndRefusesOtherImages)
 // ---------------------------------------------------------------------------
 // XMP boxes
 
+std::vector<uint8> ReadJXLFixture(const std::string& name)
+{
+    const char* root = std::getenv("VV_SOURCE_DIR");
+    const std::string path = std::string(root ? root : "..") + "/dng/tests/data/jxl/" + name;
+    std::ifstream f(path, std::ios::binary);
+    EXPECT_TRUE(f.good()) << path;
+    return std::vector<uint8>(std::istreambuf_iterator<char>(f), {});
+}
+
+// Files from another encoder, read for their description and for pixels:
+// the information is filled from the code stream (placed where decoding
+// started), a box that expands past the collection limit is passed over,
+// and only buffer mode keeps the decode buffer.
+TEST(JXLDecode, ForeignFilesDescribeThemselvesAndDecode)
+{
+    struct file_case
+    {
+        const char* file;
+        uint32 rows, cols, planes, pixelType;
+    } const cases[] = {{"grey8_bare.jxl", 12, 10, 1, ttByte},
+                       {"rgb16_container.jxl", 7, 9, 3, ttShort},
+                       {"grey8_huge_xml_box.jxl", 12, 10, 1, ttByte}};
+    for (const file_case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8> file = ReadJXLFixture(c.file);
+        ASSERT_FALSE(file.empty());
+        // Behind a few bytes of something else, as tiles sit in a file.
+        std::vector<uint8> bytes(5, 0xAB);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+
+        threaded_host host(2);
+        {
+            dng_stream in(bytes.data(), (uint32)bytes.size());
+            in.SetReadPosition(5);
+            dng_info info;
+            ASSERT_TRUE(ReadJXLMetadata(host, in, info));
+            EXPECT_EQ(info.fMagic, kJXLMagic);
+            ASSERT_EQ(info.fIFD.size(), 1u);
+            const dng_ifd& ifd = *info.fIFD[0];
+            EXPECT_EQ(ifd.fImageWidth, c.cols);
+            EXPECT_EQ(ifd.fImageLength, c.rows);
+            EXPECT_EQ(ifd.fSamplesPerPixel, c.planes);
+            EXPECT_EQ(ifd.fBitsPerSample[0], c.pixelType == ttByte ? 8u : 16u);
+            EXPECT_EQ(ifd.fSampleFormat[0], 1u);
+            EXPECT_EQ(ifd.fTileOffset[0], 5u);
+            EXPECT_TRUE(info.fExif);
+            EXPECT_TRUE(info.fShared);
+            EXPECT_FALSE(info.fXMPBlock) << "an over-long box must not be collected";
+        }
+        for (bool bufferOnly : {false, true})
+        {
+            SCOPED_TRACE(bufferOnly ? "buffer mode" : "image mode");
+            dng_stream in(bytes.data(), (uint32)bytes.size());
+            in.SetReadPosition(5);
+            dng_jxl_decoder decoder;
+            decoder.fMainBufferOnly = bufferOnly;
+            decoder.Decode(host, in);
+            EXPECT_EQ(bool(decoder.fMainPixelBuffer), bufferOnly);
+            EXPECT_EQ(bool(decoder.fMainPixelBlock), bufferOnly);
+            EXPECT_EQ(bool(decoder.fMainImage), !bufferOnly);
+            if (!bufferOnly)
+            {
+                EXPECT_EQ(decoder.fMainImage->Bounds(), dng_rect(c.rows, c.cols));
+                EXPECT_EQ(decoder.fMainImage->Planes(), c.planes);
+                // Sample (r, c, p) of every fixture: (3r + 2c + 40p) mod 256,
+                // times 257 for 16 bits.
+                for (uint32 r = 0; r < c.rows; ++r)
+                    for (uint32 col = 0; col < c.cols; ++col)
+                        for (uint32 p = 0; p < c.planes; ++p)
+                        {
+                            const uint32 v = (r * 3 + col * 2 + p * 40) % 256;
+                            ASSERT_EQ(Sample(*decoder.fMainImage, (int32)r, (int32)col, p),
+                                      c.pixelType == ttByte ? v : v * 257)
+                                << r << "," << col << "," << p;
+                        }
+            }
+        }
+    }
+}
+
 TEST(JXLDecode, FirstParsableXMPBoxBecomesThePacket)
 {
     const std::string first =

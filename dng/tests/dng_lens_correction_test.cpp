@@ -605,12 +605,19 @@ TEST_F(WarpOpcodeTest, MultiPlaneWarpMustMatchTheColourChannels)
     dng_warp_params_rectilinear p = Rectilinear(1.0, 0.1, 0.0, 0.0);
     p.ExtendToPlanes(3);
     dng_opcode_WarpRectilinear op(p, 0);
-    fNegative.fColorChannels = 3;
-    EXPECT_TRUE(op.SuitsNegative(fNegative));
-    fNegative.fColorChannels = 4;
-    EXPECT_FALSE(op.SuitsNegative(fNegative));
     dng_opcode_WarpRectilinear single(Rectilinear(1.0, 0.1, 0.0, 0.0), 0);
-    EXPECT_TRUE(single.SuitsNegative(fNegative));
+    struct
+    {
+        uint32 channels;
+        bool multiSuits;
+    } const cases[] = {{3, true}, {4, false}, {1, false}, {0, false}};
+    for (const auto& c : cases)
+    {
+        fNegative.fColorChannels = c.channels;
+        EXPECT_EQ(op.SuitsNegative(fNegative), c.multiSuits) << c.channels;
+        EXPECT_EQ(p.IsValidForNegative(fNegative), c.multiSuits) << c.channels;
+        EXPECT_TRUE(single.SuitsNegative(fNegative)) << c.channels;
+    }
 }
 
 // --- The warp filter ----------------------------------------------------------------
@@ -853,6 +860,7 @@ TEST_F(WarpFilterTest, OutputDoesNotDependOnTilesOrThreads)
     const dng_warp_params* models[] = {&rect, &fish};
 
     auto src = MakeImage(70, 93, 3, kFloat, Noise);
+    fNegative.fColorChannels = 3; // a three-plane warp needs three colours
     for (const dng_warp_params* model : models)
     {
         const auto reference = Warp(*src, *model, fNegative);
@@ -871,6 +879,59 @@ TEST_F(WarpFilterTest, OutputDoesNotDependOnTilesOrThreads)
                     for (uint32 p = 0; p < 3; ++p)
                         ASSERT_EQ(At(*out, r, c, p), At(*reference, r, c, p))
                             << r << "," << c << "," << p;
+        }
+    }
+}
+
+// Fisheye warps on small images, where one tile holds the optical centre
+// and its source spreads to both sides of it: the source tile must hold
+// whatever any destination tile maps to, and tiling must not change the
+// result.
+TEST_F(WarpFilterTest, FisheyeSourceTilesHoldEveryDestinationTile)
+{
+    struct fisheye_case
+    {
+        int32 rows, cols;
+        real64 k0, k1, k2, k3;
+        real64 centreV, centreH;
+    };
+    std::vector<fisheye_case> cases = {
+        // Reported: failed with "Area exceeds tile size".
+        {60, 467, 1.0704, -0.0173, -0.0471, -0.0091, 0.5996, 0.5688},
+        {60, 467, 1.0704, -0.0173, -0.0471, -0.0091, 0.5688, 0.5996},
+        {467, 60, 1.0704, -0.0173, -0.0471, -0.0091, 0.5996, 0.5688},
+    };
+    uint32 seed = 20261218;
+    auto uniform = [&](real64 lo, real64 hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * ((seed >> 8) / 16777216.0);
+    };
+    for (int n = 0; n < 60; ++n)
+        cases.push_back({(int32)uniform(8, 130), (int32)uniform(8, 500), uniform(0.9, 1.2),
+                         uniform(-0.05, 0.05), uniform(-0.06, 0.03), uniform(-0.02, 0.02),
+                         uniform(0.3, 0.7), uniform(0.3, 0.7)});
+
+    for (const fisheye_case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols << " kr " << c.k0 << " "
+                                        << c.k1 << " " << c.k2 << " " << c.k3 << " centre "
+                                        << c.centreV << " " << c.centreH);
+        dng_warp_params_fisheye fish;
+        fish.fRadParams[0] = Vec({c.k0, c.k1, c.k2, c.k3});
+        fish.fCenter = dng_point_real64(c.centreV, c.centreH);
+        ASSERT_TRUE(fish.IsValid());
+        auto src = MakeImage(c.rows, c.cols, 1, kFloat, Noise);
+
+        std::unique_ptr<dng_image> whole;
+        ASSERT_NO_THROW(whole = Warp(*src, fish, fNegative, dng_point(c.rows, c.cols)));
+        for (const dng_point tile : {dng_point(), dng_point(16, 16), dng_point(7, 40)})
+        {
+            std::unique_ptr<dng_image> tiled;
+            ASSERT_NO_THROW(tiled = Warp(*src, fish, fNegative, tile, 2))
+                << tile.v << "x" << tile.h;
+            for (int32 r = 0; r < c.rows; ++r)
+                for (int32 col = 0; col < c.cols; ++col)
+                    ASSERT_EQ(At(*tiled, r, col), At(*whole, r, col)) << r << "," << col;
         }
     }
 }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -148,6 +151,110 @@ TEST_F(TableRows, PermutationLatticePermutesAndMaskBlends)
                          nullptr, nullptr, nullptr, nullptr, false);
     EXPECT_NEAR(r0, 0.1f, 1e-6f);
     EXPECT_NEAR(b0, 0.85f, 1e-6f);
+}
+
+// Tetrahedral interpolation written out from its definition: the cube cell
+// is split along the path that steps the axis of the largest fraction first,
+// then the middle one. Kept in double so it is a reference, not a copy.
+void ReferenceTetrahedral(const std::vector<uint16>& t, uint32 D, const double in[3],
+                          double out[3])
+{
+    uint32 i[3];
+    double f[3];
+    for (int k = 0; k < 3; k++)
+    {
+        const double s = in[k] * (D - 1);
+        i[k] = std::min((uint32)s, D - 2);
+        f[k] = s - i[k];
+    }
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int a, int b) { return f[a] > f[b]; });
+    auto entry = [&](uint32 dr, uint32 dg, uint32 db, int c) {
+        const uint32 at = (((i[0] + dr) * D + (i[1] + dg)) * D + (i[2] + db)) * 4;
+        return t[at + c] / 65535.0;
+    };
+    uint32 step1[3] = {0, 0, 0};
+    step1[order[0]] = 1;
+    uint32 step2[3] = {step1[0], step1[1], step1[2]};
+    step2[order[1]] = 1;
+    const double L = f[order[0]], M = f[order[1]], S = f[order[2]];
+    for (int c = 0; c < 3; c++)
+        out[c] = entry(0, 0, 0, c) * (1 - L) + entry(step1[0], step1[1], step1[2], c) * (L - M) +
+                 entry(step2[0], step2[1], step2[2], c) * (M - S) + entry(1, 1, 1, c) * S;
+}
+
+// A lattice that no plane fits: every scheme of interpolation gives its own
+// answer inside a cell, so only the tetrahedral one matches the reference.
+// (A product lattice r·g·b on two divisions is reproduced exactly by
+// trilinear interpolation and differs from the tetrahedral result by up to
+// a few hundredths.)
+TEST_F(TableRows, NonLinearLatticeInterpolatesTetrahedrally)
+{
+    struct lattice_case
+    {
+        const char* name;
+        uint32 D;
+        bool product;
+    };
+    const lattice_case cases[] = {{"product r*g*b", 2, true},
+                                  {"pseudo-random 3^3", 3, false},
+                                  {"pseudo-random 5^3", 5, false}};
+    for (const lattice_case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32 D = c.D;
+        std::vector<uint16> t(D * D * D * 4);
+        uint32 seed = 12345;
+        for (uint32 ir = 0; ir < D; ir++)
+            for (uint32 ig = 0; ig < D; ig++)
+                for (uint32 ib = 0; ib < D; ib++)
+                {
+                    uint16* e = &t[((ir * D + ig) * D + ib) * 4];
+                    for (int k = 0; k < 3; k++)
+                    {
+                        seed = seed * 1664525u + 1013904223u;
+                        e[k] = c.product ? (uint16)(65535 * ir * ig * ib) : (uint16)(seed >> 16);
+                    }
+                    e[3] = 0;
+                }
+
+        // Every ordering of the fractions, ties, cell borders and a spread of
+        // pseudo-random points.
+        std::vector<std::array<double, 3>> points = {
+            {0.7, 0.2, 0.4}, {0.2, 0.7, 0.4}, {0.4, 0.2, 0.7}, {0.2, 0.4, 0.7},
+            {0.7, 0.4, 0.2}, {0.4, 0.7, 0.2}, {0.3, 0.3, 0.6}, {0.6, 0.6, 0.1},
+            {0.0, 1.0, 0.5}, {1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}, {0.5, 0.5, 0.5}};
+        for (int n = 0; n < 200; n++)
+        {
+            std::array<double, 3> p;
+            for (double& v : p)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = (seed >> 8) / 16777216.0;
+            }
+            points.push_back(p);
+        }
+
+        double largestOffTrilinear = 0.0;
+        for (const auto& p : points)
+        {
+            real32 r = (real32)p[0], g = (real32)p[1], b = (real32)p[2];
+            const double in[3] = {r, g, b};
+            gDNGSuite.RGBTable3D(&r, &g, &b, nullptr, 1, 1, 1.0f, 1, 0, D, t.data(), 0, nullptr,
+                                 nullptr, nullptr, nullptr, false);
+            double want[3];
+            ReferenceTetrahedral(t, D, in, want);
+            EXPECT_NEAR(r, want[0], 2e-6) << in[0] << " " << in[1] << " " << in[2];
+            EXPECT_NEAR(g, want[1], 2e-6) << in[0] << " " << in[1] << " " << in[2];
+            EXPECT_NEAR(b, want[2], 2e-6) << in[0] << " " << in[1] << " " << in[2];
+            if (c.product)
+                largestOffTrilinear =
+                    std::max(largestOffTrilinear, std::fabs(r - in[0] * in[1] * in[2]));
+        }
+        // The product lattice really separates the two schemes.
+        if (c.product)
+            EXPECT_GT(largestOffTrilinear, 0.05);
+    }
 }
 
 TEST_F(TableRows, GamutExtendAndOverrangeRestoreClippedValues)

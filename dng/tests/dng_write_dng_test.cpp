@@ -524,6 +524,80 @@ TEST(WriteDNGContent, EmbeddedAndExtraCameraProfiles)
     }
 }
 
+// Type of `code` in IFD 0 of a classic TIFF file, or 0 when absent.
+uint32 IFD0TagType(const std::vector<uint8>& bytes, uint16 code)
+{
+    const bool big = bytes.at(0) == 'M';
+    auto u16 = [&](size_t at) {
+        return big ? (uint32)(bytes.at(at) << 8 | bytes.at(at + 1))
+                   : (uint32)(bytes.at(at) | bytes.at(at + 1) << 8);
+    };
+    auto u32 = [&](size_t at) {
+        return big ? (u16(at) << 16 | u16(at + 2)) : (u16(at) | u16(at + 2) << 16);
+    };
+    EXPECT_EQ(u16(2), 42u) << "not a classic TIFF";
+    const size_t ifd = u32(4);
+    for (uint32 i = 0; i < u16(ifd); ++i)
+        if (u16(ifd + 2 + 12 * i) == code)
+            return u16(ifd + 2 + 12 * i + 2);
+    return 0;
+}
+
+// A mosaic raw has one stored plane but three colours: its statistics are
+// kept per colour plane, as the reader checks them, and must not be dropped.
+// UniqueCameraModel stays ASCII even with text beyond ASCII.
+TEST(WriteDNGContent, MosaicImageStatsAndCameraModelType)
+{
+    dng_image_stats stats;
+    stats.fValues1 = {0.25f};
+    stats.fValues3 = {0.1f, 0.2f, 0.3f};
+    dng_image_stats::color_sample sample;
+    sample.value = 0.5f;
+    sample.planeValues = {0.4f, 0.5f, 0.6f};
+    stats.fColorSamples = {sample};
+    ASSERT_TRUE(stats.IsValid(3));
+    ASSERT_FALSE(stats.IsValid(1));
+
+    struct model_case
+    {
+        const char* model;
+        uint32 localizedType;
+    } const cases[] = {{"Plain Camera", 2}, {"Caméra Ünique", 1}};
+    for (const model_case& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        dng_host host;
+        test_negative negative(host);
+        FillHints(negative, host);
+        negative.SetModelName(c.model);
+        negative.SetLocalName(c.model);
+        negative.SetImageStats(stats);
+        auto profile = std::make_unique<dng_camera_profile>();
+        profile->SetName("Stats");
+        profile->SetCalibrationIlluminant1(21);
+        profile->SetColorMatrix1(dng_matrix_3by3(0.9, 1.0, 1.1));
+        profile->SetWasReadFromDNG(true);
+        negative.AddProfile(profile);
+        written_file file = Write(host, negative);
+
+        EXPECT_EQ(IFD0TagType(file.bytes, 50708), 2u) << "UniqueCameraModel must be ASCII";
+        EXPECT_EQ(IFD0TagType(file.bytes, 50709), c.localizedType);
+
+        ASSERT_GE(file.info->fMainIndex, 0);
+        const dng_ifd& raw = *file.info->fIFD.at(file.info->fMainIndex);
+        EXPECT_EQ(raw.fSamplesPerPixel, 1u);
+        EXPECT_EQ(raw.fImageStats, stats) << "tag 52550 dropped or changed";
+
+        std::unique_ptr<dng_negative> back(host.MakeNegative());
+        dng_stream in(file.bytes.data(), (uint32)file.bytes.size());
+        back->Parse(host, in, *file.info);
+        ASSERT_EQ(back->ColorChannels(), 3u);
+        EXPECT_EQ(back->Metadata().ImageStats(), stats);
+        // A reader refuses the tag in any other type and keeps the text.
+        EXPECT_STREQ(file.info->fShared->fUniqueCameraModel.Get(), c.model);
+    }
+}
+
 // ---- Raw tag sets -------------------------------------------------------------
 
 TEST(RawTagSets, WhiteLevelTypeFollowsItsRange)
