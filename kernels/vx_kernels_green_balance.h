@@ -25,16 +25,17 @@ void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, uin
                                int32 sRowStep, int32 dRowStep, uint32 phase, int32 rowKind);
 
 /// Pass 2 (slot 13): weighted sum of the input along the falling diagonal,
-/// radius + 1 weights w(0)..w(radius). The output must not overlap the input.
+/// radius + 1 weights w(0)..w(radius); a radius of 0 or less uses w(0) alone.
+/// The output must not overlap the input.
 void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
-                                 int32 sRowStep, int32 dRowStep, uint32 radius,
+                                 int32 sRowStep, int32 dRowStep, int32 radius,
                                  const real32* weights, uint32 phase);
 
 /// Pass 3 (slot 14): subtracts from the output (read and written in place)
 /// the weighted sum of the input along the rising diagonal. The output must
 /// not overlap the input.
 void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
-                             int32 sRowStep, int32 dRowStep, uint32 radius, const real32* weights,
+                             int32 sRowStep, int32 dRowStep, int32 radius, const real32* weights,
                              uint32 phase);
 
 /// Pass 4 (slot 15): each green becomes clamp(D + c, 0, 1) with
