@@ -1,10 +1,10 @@
 // Portable kernels of the Bayer green balance (table slots 12 to 15).
 //
 // The balance stage measures, at every green site, how the greens of odd
-// rows differ from those of even rows, keeps only the smooth part of that
-// map (the map less its Gaussian blur taken along the two diagonals, which
-// stay on green sites) and moves every green half of it toward the other
-// kind. Each kernel handles a whole rectangle in one call. A sample is a
+// rows differ from those of even rows, takes that map less its Gaussian
+// blur (along the two diagonals, which stay on green sites) and moves every
+// green half of the remaining smooth split, the blur, toward the other
+// kind; the fine detail of the split is left alone. Each kernel handles a whole rectangle in one call. A sample is a
 // green site when (phase + row + column) is odd, counted from the
 // rectangle's first sample; only green sites are read as centres and
 // written, every other output sample is left as it is. The row kind e
