@@ -109,10 +109,10 @@ typedef void(GreenSplitDifference32Proc)(const real32* mosaic, real32* diff, int
                                          uint32 cols, int32 mosaicRowStep, int32 planeRowStep,
                                          uint32 phase, int32 rowKind);
 typedef void(GreenSplitBlurDiagonal32Proc)(const real32* in, real32* out, int32 rows, uint32 cols,
-                                           int32 inRowStep, int32 outRowStep, uint32 radius,
+                                           int32 inRowStep, int32 outRowStep, int32 radius,
                                            const real32* weights, uint32 phase);
 typedef void(GreenSplitHighPass32Proc)(const real32* in, real32* out, int32 rows, uint32 cols,
-                                       int32 inRowStep, int32 outRowStep, uint32 radius,
+                                       int32 inRowStep, int32 outRowStep, int32 radius,
                                        const real32* weights, uint32 phase);
 typedef void(GreenSplitCorrect32Proc)(const real32* mosaic, const real32* diff, real32* dst,
                                       int32 rows, uint32 cols, int32 mosaicRowStep,

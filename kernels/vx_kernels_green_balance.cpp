@@ -39,7 +39,7 @@ void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, uin
 }
 
 void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
-                                 int32 sRowStep, int32 dRowStep, uint32 radius,
+                                 int32 sRowStep, int32 dRowStep, int32 radius,
                                  const real32* weights, uint32 phase)
 {
     const ptrdiff_t rs = sRowStep;
@@ -51,7 +51,7 @@ void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, u
         {
             const real32* c = s + k;
             real32 out = weights[0] * c[0];
-            for (uint32 t = 1; t <= radius; t++)
+            for (int32 t = 1; t <= radius; t++)
             {
                 const ptrdiff_t off = (ptrdiff_t)t * rs + t;
                 out = out + (c[-off] + c[off]) * weights[t];
@@ -62,7 +62,7 @@ void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, u
 }
 
 void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
-                             int32 sRowStep, int32 dRowStep, uint32 radius, const real32* weights,
+                             int32 sRowStep, int32 dRowStep, int32 radius, const real32* weights,
                              uint32 phase)
 {
     const ptrdiff_t rs = sRowStep;
@@ -74,7 +74,7 @@ void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, uint3
         {
             const real32* c = s + k;
             real32 f = weights[0] * c[0];
-            for (uint32 t = 1; t <= radius; t++)
+            for (int32 t = 1; t <= radius; t++)
             {
                 const ptrdiff_t off = (ptrdiff_t)t * rs - t;
                 f = f + (c[-off] + c[off]) * weights[t];

@@ -1,10 +1,10 @@
 // Portable kernels of the Bayer green balance (table slots 12 to 15).
 //
 // The balance stage measures, at every green site, how the greens of odd
-// rows differ from those of even rows, keeps only the smooth part of that
-// map (the map less its Gaussian blur taken along the two diagonals, which
-// stay on green sites) and moves every green half of it toward the other
-// kind. Each kernel handles a whole rectangle in one call. A sample is a
+// rows differ from those of even rows, takes that map less its Gaussian
+// blur (along the two diagonals, which stay on green sites) and moves every
+// green half of the remaining smooth split, the blur, toward the other
+// kind; the fine detail of the split is left alone. Each kernel handles a whole rectangle in one call. A sample is a
 // green site when (phase + row + column) is odd, counted from the
 // rectangle's first sample; only green sites are read as centres and
 // written, every other output sample is left as it is. The row kind e
@@ -25,16 +25,17 @@ void RefGreenSplitDifference32(const real32* sPtr, real32* dPtr, int32 rows, uin
                                int32 sRowStep, int32 dRowStep, uint32 phase, int32 rowKind);
 
 /// Pass 2 (slot 13): weighted sum of the input along the falling diagonal,
-/// radius + 1 weights w(0)..w(radius). The output must not overlap the input.
+/// radius + 1 weights w(0)..w(radius); a radius of 0 or less uses w(0) alone.
+/// The output must not overlap the input.
 void RefGreenSplitBlurDiagonal32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
-                                 int32 sRowStep, int32 dRowStep, uint32 radius,
+                                 int32 sRowStep, int32 dRowStep, int32 radius,
                                  const real32* weights, uint32 phase);
 
 /// Pass 3 (slot 14): subtracts from the output (read and written in place)
 /// the weighted sum of the input along the rising diagonal. The output must
 /// not overlap the input.
 void RefGreenSplitHighPass32(const real32* sPtr, real32* dPtr, int32 rows, uint32 cols,
-                             int32 sRowStep, int32 dRowStep, uint32 radius, const real32* weights,
+                             int32 sRowStep, int32 dRowStep, int32 radius, const real32* weights,
                              uint32 phase);
 
 /// Pass 4 (slot 15): each green becomes clamp(D + c, 0, 1) with

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -95,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 0, 12000}, {0, -1, 3800}, {0, 1, 3800}, {-1, 0, 3800}, {1, 0, 3800},
                  {-1, -2, 1000}, {1, 2, 1500}},
                 8000, 6000, 2000},
+        // The median of nine is the fifth smallest: with four diagonal
+        // greens at 3000 it is 3000 (q = 6750), not 2000 (q = 7500), and
+        // S4 - E = 15000 - 8000 = 7000 is not below q.
+        HotCase{"medianOfNine", 2000, 0,
+                {{0, 0, 12000}, {-1, -1, 3000}, {-1, 1, 3000}, {1, -1, 3000}, {1, 1, 3000},
+                 {0, -1, 3750}, {0, 1, 3750}, {-1, 0, 3750}, {1, 0, 3750}},
+                8000, 6000, 12000},
         // A dead sample: the smallest of its four diagonal greens.
         HotCase{"deadGreen", 20000, 0, {{0, 0, 1000}, {1, 1, 19000}}, 8000, 6000, 19000},
         // A neighbour at exactly c + B blocks the dark test.
@@ -117,6 +127,82 @@ TEST(BayerHotPixelBlock, BrightTwoByTwoBlockStays)
         EXPECT_EQ(out[7], 12000);
         EXPECT_EQ(out[8], 12000);
     }
+}
+
+// The rules as stated, with plain sorts, for one sample of a window.
+uint16 ExpectedHotPixel(Window& w, int k, int32 phase, int bright, int dark)
+{
+    auto R = [&](int dy, int dx) { return (int)w.at(dy, k + dx); };
+    const int c = R(0, 0);
+    std::vector<int> n4, far4;
+    if (((phase + k) & 1) != 0)
+    {
+        n4 = {R(-1, -1), R(-1, 1), R(1, -1), R(1, 1)};
+        far4 = {R(-2, 0), R(2, 0), R(0, -2), R(0, 2)};
+    }
+    else
+    {
+        n4 = {R(0, -2), R(0, 2), R(-2, 0), R(2, 0)};
+        far4 = {R(-2, -2), R(-2, 2), R(2, -2), R(2, 2)};
+    }
+    std::vector<int> n8 = n4;
+    n8.insert(n8.end(), far4.begin(), far4.end());
+    std::vector<int> nine = n8;
+    nine.push_back(c);
+    std::sort(nine.begin(), nine.end());
+    const int median = nine[4];
+    auto middlePair = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v[2] + v[3];
+    };
+    const int s2 = middlePair({R(-1, -2), R(-1, 0), R(-1, 2), R(1, -2), R(1, 0), R(1, 2)});
+    const int s3 = middlePair({R(-2, -1), R(0, -1), R(2, -1), R(-2, 1), R(0, 1), R(2, 1)});
+    const int s4 = R(0, -1) + R(0, 1) + R(-1, 0) + R(1, 0);
+    auto upToEven = [](int v) { return v % 2 != 0 ? v + 1 : v; };
+    const int e = upToEven(upToEven(s3) + s2);
+    const int q = (int)std::floor((3.0 * (c - median) + 2.0) / 4.0);
+    const int lo8 = *std::min_element(n8.begin(), n8.end());
+    const int hi8 = *std::max_element(n8.begin(), n8.end());
+    if (c > bright && hi8 < c - bright && s4 - e < q)
+        return (uint16)*std::max_element(n4.begin(), n4.end());
+    if (lo8 > c + dark && e - s4 < -q)
+        return (uint16)*std::min_element(n4.begin(), n4.end());
+    return (uint16)c;
+}
+
+// Small values and thresholds put many windows right at the boundaries of
+// the tests (equal to c - A, S4 - E equal to q, odd sums), where rounding
+// and strictness decide.
+TEST(BayerHotPixelBlock, RandomNearThresholdWindowsFollowTheRules)
+{
+    std::mt19937 rng(31);
+    int hot = 0, dead = 0;
+    for (int trial = 0; trial < 3000; trial++)
+    {
+        const int count = trial % 2 ? 15 : 17;
+        const int base = 100 + (int)(rng() % 20);
+        Window w(count, 0);
+        for (uint16& v : w.v)
+            v = (uint16)(base + (int)(rng() % 13) - 6);
+        // A few centres well above or below their surroundings.
+        for (int i = 0; i < count; i += 3)
+            w.at(0, i) = (uint16)(base + (int)(rng() % 81) - 40);
+        const int32 phase = (int32)(rng() % 2);
+        const uint16 bright = (uint16)(8 + rng() % 16), dark = (uint16)(8 + rng() % 16);
+        const std::vector<uint16> out = w.Run(phase, bright, dark);
+        for (int k = 0; k < count; k++)
+        {
+            const uint16 want = ExpectedHotPixel(w, k, phase, bright, dark);
+            ASSERT_EQ(out[k], want) << "trial " << trial << " sample " << k;
+            if (want > w.at(0, k))
+                dead++;
+            if (want < w.at(0, k))
+                hot++;
+        }
+    }
+    // Both replacements must actually happen, or the comparison shows little.
+    EXPECT_GT(hot, 200);
+    EXPECT_GT(dead, 200);
 }
 
 TEST(BayerHotPixelBlock, CountZeroWritesNothing)

@@ -548,7 +548,8 @@ TEST(BayerDemosaic, BlendShapesNearTheEnds)
 {
     // Both measure pairs in the ratio 1:2 give angles of (P - Q/2)/2, about
     // 26.5 degrees: not decided, mean angle just above a, w below 0.1. With
-    // d = 0.1 the shaped weight is w / (2d); with d = 0.5 it is w itself.
+    // d = 0.1 the shaped weight is w / (2d); with d = 0.5 it is w itself;
+    // with d = 0 it is one half whatever w is.
     const int n = 9, c0 = 4, o = c0 * n + c0;
     std::vector<real32> S(n * n), zero(n * n, 0.0f), dH(n * n, 0.05f), dV(n * n, 0.1f),
         sH(n * n, 0.1f), sV(n * n, 0.2f), green(n * n), amb(n * n);
@@ -560,12 +561,12 @@ TEST(BayerDemosaic, BlendShapesNearTheEnds)
     const double w = (theta - 22.5) / 45.0;
     ASSERT_GT(w, 0.0);
     ASSERT_LT(w, 0.1);
-    for (real32 d : {0.1f, 0.5f})
+    for (real32 d : {0.1f, 0.5f, 0.0f})
     {
         RefBayerInterpolateGreen32(&S[o], &zero[o], &dH[o], &zero[o], &dV[o], &sH[o], &sV[o],
                                    22.5f, (real32)(1.0 / 45.0), 1.0f, d, n, n, &green[o], &amb[o],
                                    1, 1, 0);
-        const double t = d < 0.5f ? w / (2 * d) : w;
+        const double t = d == 0.0f ? 0.5 : d < 0.5f ? w / (2 * d) : w;
         EXPECT_NEAR(green[o], 0.2 + 0.4 * t, 1e-5) << "d " << d;
         EXPECT_NEAR(amb[o], std::min(1.0, 2 - 2 * std::fabs(2 * t - 1)), 1e-5) << "d " << d;
     }

@@ -194,11 +194,18 @@ TEST(GreenBalance, DiagonalFiltersFollowTheirDiagonals)
         }
     }
 
-    // Radius 0: the centre times w(0).
-    std::fill(out.begin(), out.end(), -1.0f);
-    RefGreenSplitBlurDiagonal32(&in[o], &out[o], 7, 7, n, n, 0, kWeights, 1);
-    EXPECT_EQ(out[c * n + c], kWeights[0]);
-    EXPECT_EQ(out[(c + 1) * n + c + 1], 0.0f);
+    // Radius 0 or less: the centre times w(0), through the table as well.
+    for (int32 radius : {0, -1})
+    {
+        std::fill(out.begin(), out.end(), -1.0f);
+        gVXKernelSuite.GreenSplitBlurDiagonal32(&in[o], &out[o], 7, 7, n, n, radius, kWeights, 1);
+        EXPECT_EQ(out[c * n + c], kWeights[0]) << radius;
+        EXPECT_EQ(out[(c + 1) * n + c + 1], 0.0f) << radius;
+        std::fill(hp.begin(), hp.end(), 2.0f);
+        gVXKernelSuite.GreenSplitHighPass32(&in[o], &hp[o], 7, 7, n, n, radius, kWeights, 1);
+        EXPECT_EQ(hp[c * n + c], 2.0f - kWeights[0]) << radius;
+        EXPECT_EQ(hp[(c + 1) * n + c - 1], 2.0f) << radius;
+    }
 }
 
 TEST(GreenBalance, CorrectClampsAndTakesUpperBoundForNaN)
@@ -220,6 +227,16 @@ TEST(GreenBalance, CorrectClampsAndTakesUpperBoundForNaN)
     RefGreenSplitCorrect32(&s[rs + 1], r.data(), d.data(), 1, n, rs, -0.5f, 0.5f, 0, 0, n, n, 0, 1);
     EXPECT_EQ(d[1], 1.0f); // NaN c -> upper bound 0.5 -> 1.49 -> 1
     EXPECT_EQ(d[3], 1.0f); // c = 0.99 * -0.5 + 2 + 0.495 -> 0.5 -> 1
+
+    // A NaN green sample: c is NaN and takes the upper bound, D + c stays
+    // NaN, and the clamp (minimum first) gives 1; the other greens are
+    // finite.
+    std::fill(r.begin(), r.end(), 0.0f);
+    s[rs + 1 + 5] = NAN;
+    RefGreenSplitCorrect32(&s[rs + 1], r.data(), d.data(), 1, n, rs, -0.5f, 0.5f, -0.5f, 0.5f, n, n,
+                           0, 0);
+    EXPECT_EQ(d[5], 1.0f);
+    EXPECT_EQ(d[7], 0.99f);
 }
 
 TEST(GreenBalance, EmptyRectanglesAndLoneNonGreenSample)

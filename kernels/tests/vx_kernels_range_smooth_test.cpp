@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -171,6 +172,36 @@ TEST(RangeSmooth, GuidedIgnoresPositionsTheGuideRejects)
     EXPECT_NEAR(da, (0.2 * 8 + wl * 0.3) / (8 + wl), 1e-7);
 }
 
+TEST(RangeSmooth, GuidedWeightsMultiplyAndEachPlaneDecidesAlone)
+{
+    // Three scales apart (guide 4, A 2, B 8). Right position: the guide
+    // 0.1 away gives a partial weight that multiplies both planes' own
+    // weights. Below: the guide agrees, A is far (out), B is near (in).
+    Rows g(1, 1, 0.5f), a(1, 1, 0.2f), b(1, 1, 0.8f);
+    g.at(0, 1) = 0.6f;
+    a.at(0, 1) = 0.4f;
+    b.at(0, 1) = 0.825f;
+    a.at(1, 0) = 0.9f;
+    b.at(1, 0) = 0.85f;
+    real32 da = -1, db = -1;
+    RefGuidedRangeSmooth32(g.centre(), a.centre(), b.centre(), &da, &db, 1, g.rowStep, 4.0f, 2.0f,
+                           8.0f);
+    const double wg = Weight(0.6, 0.5, 4);
+    const double wAr = Weight(0.4, 0.2, 2) * wg;
+    const double wBr = Weight(0.825, 0.8, 8) * wg, wBb = Weight(0.85, 0.8, 8);
+    ASSERT_GT(wg, 0.1);
+    ASSERT_LT(wg, 0.9);
+    ASSERT_EQ(Weight(0.9, 0.2, 2), 0.0);
+    // The other six positions hold the centre values with weight 1.
+    EXPECT_NEAR(da, (0.2 * 7 + wAr * 0.4) / (7 + wAr), 1e-6);
+    EXPECT_NEAR(db, (0.8 * 7 + wBr * 0.825 + wBb * 0.85) / (7 + wBr + wBb), 1e-6);
+    real32 ta = -1, tb = -1;
+    gVXKernelSuite.GuidedRangeSmooth32(g.centre(), a.centre(), b.centre(), &ta, &tb, 1, g.rowStep,
+                                       4.0f, 2.0f, 8.0f);
+    EXPECT_EQ(ta, da);
+    EXPECT_EQ(tb, db);
+}
+
 TEST(RangeSmooth, MosaicNeighbourhoodsFollowParity)
 {
     // A value at (-1, -1) is a neighbour of the quincunx grid (parity 1)
@@ -203,6 +234,22 @@ TEST(RangeSmooth, MosaicNeighbourhoodsFollowParity)
         for (int i = 0; i < 15; i++)
             EXPECT_NEAR(out[i], ramp.at(0, i), 1e-6) << "phase " << phase << " at " << i;
     }
+    // Noise on the centre of a ramp steeper than 1/scale per neighbour:
+    // the slope corrections bring all eight neighbours to the ramp's value
+    // at the centre, so they all take part, with equal weights.
+    for (uint32 phase : {0u, 1u})
+    {
+        Rows ramp(1, 2, 0.0f);
+        for (int dy = -2; dy <= 2; dy++)
+            for (int i = -2; i <= 2; i++)
+                ramp.at(dy, i) = 0.4f + 0.07f * (real32)dy - 0.09f * (real32)i;
+        const real32 truth = ramp.at(0, 0);
+        ramp.at(0, 0) += 0.01f;
+        const double c = ramp.at(0, 0), w = Weight(truth, c, 20);
+        real32 d = -1;
+        RefMosaicGradientRangeSmooth32(ramp.centre(), &d, 1, ramp.rowStep, phase, 20.0f, 1.0f);
+        EXPECT_NEAR(d, (c + 8 * w * truth) / (1 + 8 * w), 2e-6) << "phase " << phase;
+    }
     // Clamped to [0, 1]: a centre at 1.2 among neighbours at 1.1 (amount 1).
     Rows hi(3, 2, 1.1f);
     hi.at(0, 1) = 1.2f;
@@ -214,6 +261,12 @@ TEST(RangeSmooth, MosaicNeighbourhoodsFollowParity)
     RefMosaicGradientRangeSmooth32(lo.centre(), d, 3, lo.rowStep, 1, 4.0f, 1.0f);
     for (real32 v : d)
         EXPECT_EQ(v, 0.0f);
+    // A NaN centre gives a NaN mean; the clamp takes the minimum with 1
+    // first, so it ends as 1.
+    hi.at(0, 1) = std::numeric_limits<real32>::quiet_NaN();
+    RefMosaicGradientRangeSmooth32(hi.centre(), d, 3, hi.rowStep, 0, 4.0f, 1.0f);
+    EXPECT_EQ(d[1], 1.0f);
+    hi.at(0, 1) = 1.2f;
     // The slot 134 form is not clamped.
     RefGradientRangeSmooth32(hi.centre(), d, 3, hi.rowStep, 4.0f, 1.0f);
     EXPECT_GT(d[0], 1.0f);

@@ -1,5 +1,6 @@
 #include "kernels/vx_kernels_resample.h"
 
+#include "dng/dng_reference.h"
 #include "kernels/vx_kernel_suite.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Below the lower limit: its index, phase 0 whatever its own phase.
         ClampCase{"belowLower", Pos(1, 90), Pos(2, 64), Pos(30, 100), 2, 0},
         ClampCase{"negative", Pos(-5, 3), Pos(2, 64), Pos(30, 100), 2, 0},
+        // At the lower index itself the position keeps its own phase.
+        ClampCase{"atLowerIndex", Pos(2, 90), Pos(2, 64), Pos(30, 100), 2, 90},
         // At the upper index: phases up to its phase stay, above it clamp.
         ClampCase{"atUpperBelowPhase", Pos(30, 99), Pos(2, 0), Pos(30, 100), 30, 99},
         ClampCase{"atUpperAbovePhase", Pos(30, 101), Pos(2, 0), Pos(30, 100), 30, 100},
@@ -285,6 +288,71 @@ TEST(TransposeBlock, ThreeRowsOfSixteenBecomeSixteenRowsOfThree)
             EXPECT_EQ(d32[x * 3 + y], s32[y * 17 + x]);
 }
 
+// Records the area-copy calls that the transpositions make through the
+// DNG layer's live table, and puts the previous entries back afterwards.
+struct AreaCopyCall
+{
+    const void* sPtr;
+    void* dPtr;
+    uint32 rows, cols, planes;
+    int32 steps[6];
+};
+
+std::vector<AreaCopyCall> gCopyCalls;
+
+template <typename T>
+void RecordCopy(const T* sPtr, T* dPtr, uint32 rows, uint32 cols, uint32 planes, int32 sRowStep,
+                int32 sColStep, int32 sPlaneStep, int32 dRowStep, int32 dColStep, int32 dPlaneStep)
+{
+    gCopyCalls.push_back({sPtr, dPtr, rows, cols, planes,
+                          {sRowStep, sColStep, sPlaneStep, dRowStep, dColStep, dPlaneStep}});
+}
+
+struct RecordingAreaCopies
+{
+    dng_suite saved = gDNGSuite;
+    RecordingAreaCopies()
+    {
+        gCopyCalls.clear();
+        gDNGSuite.CopyArea16 = &RecordCopy<uint16>;
+        gDNGSuite.CopyArea32 = &RecordCopy<uint32>;
+    }
+    ~RecordingAreaCopies() { gDNGSuite = saved; }
+};
+
+TEST(TransposeBlock, GoesThroughTheLiveAreaCopyEntries)
+{
+    // One row, the source columns as columns, the source rows as planes:
+    // the copy walks the source along its rows and the destination down
+    // its columns, so a replaced area copy serves the transposition too.
+    uint16 s16[4], d16[4];
+    uint32 s32[4], d32[4];
+    {
+        RecordingAreaCopies recording;
+        gVXKernelSuite.TransposeBlock16(s16, d16, 3, 16, 20, 5);
+        gVXKernelSuite.TransposeBlock32(s32, d32, 2, 7, 9, 4);
+    }
+    ASSERT_EQ(gCopyCalls.size(), 2u);
+    const AreaCopyCall& a = gCopyCalls[0];
+    EXPECT_EQ(a.sPtr, s16);
+    EXPECT_EQ(a.dPtr, d16);
+    EXPECT_EQ(a.rows, 1u);
+    EXPECT_EQ(a.cols, 16u);
+    EXPECT_EQ(a.planes, 3u);
+    const int32 want16[6] = {0, 1, 20, 0, 5, 1};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(a.steps[i], want16[i]) << i;
+    const AreaCopyCall& b = gCopyCalls[1];
+    EXPECT_EQ(b.sPtr, s32);
+    EXPECT_EQ(b.dPtr, d32);
+    EXPECT_EQ(b.rows, 1u);
+    EXPECT_EQ(b.cols, 7u);
+    EXPECT_EQ(b.planes, 2u);
+    const int32 want32[6] = {0, 1, 9, 0, 4, 1};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(b.steps[i], want32[i]) << i;
+}
+
 TEST(NearestResample, TakesTheSampleUnderEachCentre)
 {
     // The zoom stage's parameters for scale 2 from destination left 0:
@@ -311,6 +379,13 @@ TEST(NearestResample, TakesTheSampleUnderEachCentre)
     const uint16 want[6] = {1001, 1001, 1001, 1001, 1002, 1002};
     for (int j = 0; j < 6; j++)
         EXPECT_EQ(d[j], want[j]) << j;
+    // The limits are checked at the run's two ends only: a falling run
+    // that starts above the upper limit but ends inside both limits is
+    // taken unclamped.
+    RefNearestResampleRows16(src.data(), d, 1, 4, 0, 0, Pos(5, 0), -kOne, Pos(0, 0), Pos(3, 0));
+    const uint16 falling[4] = {1005, 1004, 1003, 1002};
+    for (int j = 0; j < 4; j++)
+        EXPECT_EQ(d[j], falling[j]) << j;
     // Crossed limits: the lower one wins everywhere.
     RefNearestResampleRows16(src.data(), d, 1, 6, 0, 0, Pos(0, 0), kOne, Pos(5, 0), Pos(2, 0));
     for (int j = 0; j < 6; j++)

@@ -10,12 +10,14 @@ namespace {
 
 TEST(Blur3, WeightsCases)
 {
-    // Row 1, 2, 4, 8, ... with one sample of border on each side.
+    // A row with one sample of border on each side; its values are not
+    // short binary fractions, so the products round and the order of the
+    // roundings shows in the last bit.
     for (uint32 count : {15u, 17u})
     {
         std::vector<real32> src(count + 2);
         for (uint32 i = 0; i < count + 2; i++)
-            src[i] = (real32)(i % 7) * 0.125f;
+            src[i] = (real32)(i % 7) * 0.1371f + 0.0123f;
         struct Case
         {
             real32 w;
@@ -128,9 +130,29 @@ INSTANTIATE_TEST_SUITE_P(
         DiagCase{"bentBeyondLimit", 0.4f, 0.5f, 0.04f, 0.434375f},
         DiagCase{"bentDown", 0.4f, 0.3f, 0.05f, 0.3625f},
         DiagCase{"limitedDown", 0.4f, 0.3f, 0.01f, 0.39f},
+        // g = -0.05 between -2 limit and -limit: -0.05 + 0.0025 / 0.16.
+        DiagCase{"bentDownBeyondLimit", 0.4f, 0.3f, 0.04f, 0.365625f},
+        // g = 0 takes the falling branch: only the clamp at 0 applies, so a
+        // sample above 1 stays.
+        DiagCase{"zeroStepAboveOne", 1.5f, 1.5f, 0.05f, 1.5f},
         DiagCase{"clampHigh", 0.999f, 1.2f, 0.05f, 1.0f},
         DiagCase{"clampLow", 0.001f, -0.2f, 0.05f, 0.0f}),
     [](const ::testing::TestParamInfo<DiagCase>& info) { return info.param.name; });
+
+TEST(MosaicDiagonalEdge, EachDiagonalCounts)
+{
+    // One diagonal at a time 0.4 above the others: g = 0.4 / 8 = 0.05,
+    // with limit 0.05 a rise of 0.0375.
+    for (int which = 0; which < 4; which++)
+    {
+        real32 above[3] = {0.4f, 0.9f, 0.4f}, below[3] = {0.4f, 0.9f, 0.4f};
+        const real32 centre[1] = {0.4f};
+        (which < 2 ? above : below)[which % 2 ? 2 : 0] = 0.8f;
+        real32 d = -1;
+        RefMosaicDiagonalSmooth32(above + 1, centre, below + 1, &d, 1, true, 0.05f);
+        EXPECT_NEAR(d, 0.4375f, 1e-6) << which;
+    }
+}
 
 TEST(MosaicDiagonalEdge, CountOneWithPhaseZeroOnlyCopies)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -139,6 +141,16 @@ TEST(Wavelet, InverseRowsClampOnlyWhenAsked)
     }
     EXPECT_TRUE(above);
     EXPECT_TRUE(below);
+    // A NaN coefficient spreads to both samples of its pair; the clamp
+    // takes the minimum with 1 first, so they end as 1.
+    const real32 nanCoeffs[2] = {std::numeric_limits<real32>::quiet_NaN(), 0.25f};
+    real32 n[2] = {nanCoeffs[0], nanCoeffs[1]}, m[2] = {nanCoeffs[0], nanCoeffs[1]};
+    RefWaveletInverseRows32(n, s.Low(), s.High(), 1, 2, 0, true);
+    RefWaveletInverseRows32(m, s.Low(), s.High(), 1, 2, 0, false);
+    EXPECT_EQ(n[0], 1.0f);
+    EXPECT_EQ(n[1], 1.0f);
+    EXPECT_TRUE(std::isnan(m[0]));
+    EXPECT_TRUE(std::isnan(m[1]));
     // The column inverse never clamps.
     std::copy(coeffs, coeffs + 4, c);
     RefWaveletInverseColumns32(c, s.Low(), s.High(), 4, 1, 1);
