@@ -625,10 +625,26 @@ template <bool kExtraBits>
 inline int32 dng_lossless_jpeg_decoder::DecodeFast(const dng_lossless_huffman_table& table,
                                                    const int32* fast)
 {
-    // Only a window already buffered is looked at: refilling here would
-    // read ahead further than decoding the code itself needs.
+    // Only bits already buffered are looked at, so the bytes read stay those
+    // the refill rule reads: below 8 bits the code needs a refill anyway;
+    // from 8 to 10 bits a window padded with zeros is used only when the
+    // whole difference lies within the buffered bits.
     if (fBitsLeft < kFastBits)
-        return DecodeDifference<kExtraBits>(table);
+    {
+        if (fBitsLeft < 8)
+            Refill();
+        else
+        {
+            const int32 e = fast[(uint32)(fBitBuffer << (kFastBits - fBitsLeft)) &
+                                 (kFastEntries - 1)];
+            if (e && (e & 0xFF) <= fBitsLeft)
+            {
+                fBitsLeft -= e & 0xFF;
+                return e >> 8;
+            }
+            return DecodeDifference<kExtraBits>(table);
+        }
+    }
     const int32 e = fast[(uint32)(fBitBuffer >> (fBitsLeft - kFastBits)) & (kFastEntries - 1)];
     if (e)
     {

@@ -393,6 +393,6 @@ RGBTable1DProc RefRGBTable1D;
 /// before the failing one are written.
 HueSatMapProc RefHueSatMap;
 
-// Needs the gain table map, not built yet: throws
-// dng_error_not_yet_implemented naming the routine.
+/// Profile gain table map on RGB: each sample is scaled by the gain the map
+/// holds at the sample's image position and weighted input value.
 GainTableMapProc RefGainTableMap;

@@ -511,6 +511,31 @@ TEST(DngLinearizationInfo, PreservedBlackLevelMatchesLinearize)
             EXPECT_GE(preserved, 1028);
     }
 
+    // The mosaic floor is exactly 1028, applied to small and zero levels and
+    // only to mosaics; a non-mosaic keeps its own small level.
+    struct floor_case
+    {
+        bool mosaic;
+        real64 black; // over a white of 4096
+        uint16 expected;
+    };
+    const floor_case floors[] = {
+        {true, 10, 1028},  {true, 0, 1028},    {false, 10, 160}, // 10 / 4096 * 65535 + 0.5
+        {true, 64, 1028},  {false, 64, 1024},  {true, 65, 1040}, // 65 / 4096 * 65535 = 1039.98
+    };
+    for (const floor_case& c : floors)
+    {
+        SCOPED_TRACE(testing::Message() << "floor " << c.mosaic << " " << c.black);
+        dng_host host;
+        std::unique_ptr<dng_negative> negative(host.MakeNegative());
+        if (c.mosaic)
+            negative->NeedMosaicInfo();
+        dng_linearization_info info;
+        info.fBlackLevel[0][0][0] = c.black;
+        info.fWhiteLevel[0] = 4096;
+        EXPECT_EQ(info.ComputePreservedBlackLevel(*negative, 1), c.expected);
+    }
+
     // Only the first `planes` planes count.
     dng_host host;
     std::unique_ptr<dng_negative> negative(host.MakeNegative());
