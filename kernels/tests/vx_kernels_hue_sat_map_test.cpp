@@ -15,8 +15,11 @@ struct Map
     std::vector<real32> data;
 
     Map(uint32 h, uint32 s, uint32 v, real32 shift, real32 satScale, real32 valScale)
-        : hueDivs(h), satDivs(s), valDivs(v), data((size_t)v * (h + 1) * s * 8, 0.0f)
+        : hueDivs(h), satDivs(s), valDivs(v),
+          data(((size_t)v * (h + 1) * s + 2) * 8, std::numeric_limits<real32>::quiet_NaN())
     {
+        // Two NaN entries past the end: a read beyond the table, even one
+        // with weight 0, turns the pixel into NaN.
         for (uint32 vi = 0; vi < v; vi++)
             for (uint32 hi = 0; hi <= h; hi++)
                 for (uint32 si = 0; si < s; si++)
