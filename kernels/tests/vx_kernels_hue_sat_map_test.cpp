@@ -142,6 +142,7 @@ TEST(HueSatMap, ShiftsAndScalesOfPurePrimaries)
         {-0.5f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.5f}},  // wraps below 0
         {0.0f, 1.0f, 2.0f, {0.8f, 0.4f, 0.4f}, {1.0f, 0.5f, 0.5f}},   // value capped at 1
         {0.0f, 1.0f, 1.5f, {0.4f, 0.4f, 0.4f}, {0.6f, 0.6f, 0.6f}},   // grey stays grey
+        {0.0f, 2.0f, 1.0f, {0.5f, 0.3f, 0.1f}, {0.5f, 0.25f, 0.0f}},  // S' 1.6 limited to 1
     };
     for (const Case& c : cases)
         for (int slot = 152; slot <= 153; slot++)
