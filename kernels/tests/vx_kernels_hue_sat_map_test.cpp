@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -265,6 +266,38 @@ TEST(HueSatMap, NegativeAndNaNPixelsStayInsideTheTable)
     Run153(q, 0, 3, m, 1.0f, 1.0f, false);
     EXPECT_TRUE(std::isfinite(p.r[0]));
     EXPECT_TRUE(std::isfinite(q.r[0]));
+}
+
+TEST(HueSatMap, HueThatIsNotANumberLeavesThePixelAsTheFirstStepMadeIt)
+{
+    // A NaN hue shift makes the shifted hue NaN while the saturation stays
+    // above 0: the pixel is written back after the raise to 0 and, for the
+    // value map, after the compression (which is not undone).
+    const real32 nan = std::numeric_limits<real32>::quiet_NaN();
+    const Map m(6, 2, 2, nan, 1.0f, 1.0f);
+    auto compress = [](real32 x) { return (x * 0.00390625f + 1.0f) * x / (x + 1.0f); };
+    struct Case
+    {
+        bool over;
+        real32 in[3];
+    };
+    const Case cases[] = {{true, {0.8f, -0.2f, 3.0f}}, {false, {0.8f, 0.2f, 0.4f}}};
+    for (const Case& c : cases)
+    {
+        Pixels p(1), q(1);
+        p.r[0] = q.r[0] = c.in[0], p.g[0] = q.g[0] = c.in[1], p.b[0] = q.b[0] = c.in[2];
+        Run152(p, 0, 1, m, 1.0f, c.over);
+        Run153(q, 0, 1, m, 1.0f, 1.0f, c.over);
+        const real32* in = c.in;
+        for (int k = 0; k < 3; k++)
+        {
+            const real32 raised = c.over ? std::max(in[k], 0.0f) : in[k];
+            const real32 got152 = k == 0 ? p.r[0] : (k == 1 ? p.g[0] : p.b[0]);
+            const real32 got153 = k == 0 ? q.r[0] : (k == 1 ? q.g[0] : q.b[0]);
+            EXPECT_EQ(got152, raised) << c.over << " " << k;
+            EXPECT_EQ(got153, c.over ? compress(raised) : raised) << c.over << " " << k;
+        }
+    }
 }
 
 TEST(HueSatMap, ZeroCountWritesNothing)
