@@ -563,7 +563,7 @@ typedef void(LocalContrastS16Proc)(const int16* blurred, int16* p0, int16* p1, i
 typedef void(HaloLimitedSharpenS16Proc)(const int16* y, const int16* blur1, const int16* blur2,
                                         const int16* lo, const int16* hi, const int16* mask,
                                         int16* dst, uint32 count,
-                                        const vx_halo_sharpen_params* params, int32 mode);
+                                        const vx_halo_sharpen_params* params, uint32 mode);
 typedef void(PerceptualRangeMaskS16Proc)(const int16* p, int16* q, uint32 count, real32 gain);
 typedef void(LinearRangeMaskS16Proc)(const int16* p, int16* q, uint32 count, real32 gain);
 typedef void(HueSatMap32Proc)(real32* r, real32* g, real32* b, uint32 count, uint32 hueDivisions,

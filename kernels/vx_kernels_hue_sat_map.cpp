@@ -210,9 +210,6 @@ void RefHueSatValMap32(real32* R, real32* G, real32* B, uint32 count, uint32 hue
             g = std::max(g, 0.0f);
             b = std::max(b, 0.0f);
         }
-        // Kept for a pixel whose hue turns out not to be a number: writing
-        // back the compressed values would darken it by up to 256 times.
-        const real32 r1 = r, g1 = g, b1 = b;
         if (overrange)
         {
             r = Compress(r);
@@ -250,9 +247,12 @@ void RefHueSatValMap32(real32* R, real32* G, real32* B, uint32 count, uint32 hue
             r = g = b = V;
         else if (!FromHSV(h, S, V, r, g, b))
         {
-            R[i] = r1;
-            G[i] = g1;
-            B[i] = b1;
+            // The slot's contract leaves such a pixel as the first step made
+            // it, compressed and not expanded again; every form of the slot
+            // must agree on that.
+            R[i] = r;
+            G[i] = g;
+            B[i] = b;
             continue;
         }
         if (overrange)

@@ -39,12 +39,16 @@ inline real32 Pow16(real32 x)
     return x8 * x8;
 }
 
-const real32* PerceptualTable()
+// The runtime builds the table before any sharpening stage runs; should a
+// kernel still be reached without it, the entry is formed from its
+// definition (the same single-precision steps), so these kernels never fail
+// for want of it.
+inline real32 PerceptualEntry(const real32* T, uint32 u)
 {
-    if (!gMapLinear16toNonLinear32)
-        Throw_dng_error(dng_error_unknown, nullptr,
-                        "Bad gMapLinear16toNonLinear32 pointer in sharpening kernel");
-    return gMapLinear16toNonLinear32;
+    if (T)
+        return T[u];
+    const real32 v = (std::sqrt((real32)u * kInv65535 + 0.00390625f) - 0.0625f) * 1.0644512f;
+    return std::min(std::max(v, 0.0f), 1.0f);
 }
 
 inline int16 MaskSample(real32 c)
@@ -88,7 +92,7 @@ int16 SharpenEncode16(real32 y)
 
 void RefHaloLimitedSharpenS16(const int16* Y, const int16* B1, const int16* B2, const int16* Lo,
                               const int16* Hi, const int16* M, int16* dst, uint32 count,
-                              const vx_halo_sharpen_params* params, int32 mode)
+                              const vx_halo_sharpen_params* params, uint32 mode)
 {
     const vx_halo_sharpen_params& p = *params;
     const real64 scaled = (real64)p.fP3 * 256.0;
@@ -106,8 +110,8 @@ void RefHaloLimitedSharpenS16(const int16* Y, const int16* B1, const int16* B2, 
         return;
     }
 
-    const real32* T = PerceptualTable();
-    auto t = [T](int16 s) { return T[Unsigned(s)]; };
+    const real32* T = gMapLinear16toNonLinear32;
+    auto t = [T](int16 s) { return PerceptualEntry(T, Unsigned(s)); };
 
     for (uint32 i = 0; i < count; i++)
     {
@@ -190,12 +194,10 @@ void RefHaloLimitedSharpenS16(const int16* Y, const int16* B1, const int16* B2, 
 
 void RefPerceptualRangeMaskS16(const int16* p, int16* q, uint32 count, real32 a)
 {
-    if (count == 0)
-        return;
-    const real32* T = PerceptualTable();
+    const real32* T = gMapLinear16toNonLinear32;
     for (uint32 i = 0; i < count; i++)
     {
-        const real32 delta = T[Unsigned(q[i])] - T[Unsigned(p[i])];
+        const real32 delta = PerceptualEntry(T, Unsigned(q[i])) - PerceptualEntry(T, Unsigned(p[i]));
         q[i] = MaskSample(MaskCurve(delta, a));
     }
 }

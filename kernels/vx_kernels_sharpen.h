@@ -8,8 +8,8 @@
 /// The perceptual encoding of every unsigned 16-bit value (65536 floats, 0 at
 /// 0 and 1 at 65535) that these kernels read. The kernels library sits below
 /// the engine runtime that builds the table, so the runtime points this at its
-/// table when it builds it; the kernels only read it. The kernels that need it
-/// throw 100000 when it is still null.
+/// table when it builds it; the kernels only read it. While it is null they
+/// form each entry from its definition instead.
 extern const real32* gMapLinear16toNonLinear32;
 
 /// Parameters of the halo-limited sharpening, filled once when the stage is
@@ -32,7 +32,7 @@ int16 SharpenEncode16(real32 y);
 /// when p3·256 does not round into 32 bits, before writing anything.
 void RefHaloLimitedSharpenS16(const int16* Y, const int16* B1, const int16* B2, const int16* Lo,
                               const int16* Hi, const int16* M, int16* dst, uint32 count,
-                              const vx_halo_sharpen_params* params, int32 mode);
+                              const vx_halo_sharpen_params* params, uint32 mode);
 
 /// Edge mask from the perceptual difference of a local minimum row p and a
 /// local maximum row q, written over q.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -15,8 +16,11 @@ struct Map
     std::vector<real32> data;
 
     Map(uint32 h, uint32 s, uint32 v, real32 shift, real32 satScale, real32 valScale)
-        : hueDivs(h), satDivs(s), valDivs(v), data((size_t)v * (h + 1) * s * 8, 0.0f)
+        : hueDivs(h), satDivs(s), valDivs(v),
+          data(((size_t)v * (h + 1) * s + 2) * 8, std::numeric_limits<real32>::quiet_NaN())
     {
+        // Two NaN entries past the end: a read beyond the table, even one
+        // with weight 0, turns the pixel into NaN.
         for (uint32 vi = 0; vi < v; vi++)
             for (uint32 hi = 0; hi <= h; hi++)
                 for (uint32 si = 0; si < s; si++)
@@ -139,6 +143,7 @@ TEST(HueSatMap, ShiftsAndScalesOfPurePrimaries)
         {-0.5f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.5f}},  // wraps below 0
         {0.0f, 1.0f, 2.0f, {0.8f, 0.4f, 0.4f}, {1.0f, 0.5f, 0.5f}},   // value capped at 1
         {0.0f, 1.0f, 1.5f, {0.4f, 0.4f, 0.4f}, {0.6f, 0.6f, 0.6f}},   // grey stays grey
+        {0.0f, 2.0f, 1.0f, {0.5f, 0.3f, 0.1f}, {0.5f, 0.25f, 0.0f}},  // S' 1.6 limited to 1
     };
     for (const Case& c : cases)
         for (int slot = 152; slot <= 153; slot++)
@@ -261,6 +266,38 @@ TEST(HueSatMap, NegativeAndNaNPixelsStayInsideTheTable)
     Run153(q, 0, 3, m, 1.0f, 1.0f, false);
     EXPECT_TRUE(std::isfinite(p.r[0]));
     EXPECT_TRUE(std::isfinite(q.r[0]));
+}
+
+TEST(HueSatMap, HueThatIsNotANumberLeavesThePixelAsTheFirstStepMadeIt)
+{
+    // A NaN hue shift makes the shifted hue NaN while the saturation stays
+    // above 0: the pixel is written back after the raise to 0 and, for the
+    // value map, after the compression (which is not undone).
+    const real32 nan = std::numeric_limits<real32>::quiet_NaN();
+    const Map m(6, 2, 2, nan, 1.0f, 1.0f);
+    auto compress = [](real32 x) { return (x * 0.00390625f + 1.0f) * x / (x + 1.0f); };
+    struct Case
+    {
+        bool over;
+        real32 in[3];
+    };
+    const Case cases[] = {{true, {0.8f, -0.2f, 3.0f}}, {false, {0.8f, 0.2f, 0.4f}}};
+    for (const Case& c : cases)
+    {
+        Pixels p(1), q(1);
+        p.r[0] = q.r[0] = c.in[0], p.g[0] = q.g[0] = c.in[1], p.b[0] = q.b[0] = c.in[2];
+        Run152(p, 0, 1, m, 1.0f, c.over);
+        Run153(q, 0, 1, m, 1.0f, 1.0f, c.over);
+        const real32* in = c.in;
+        for (int k = 0; k < 3; k++)
+        {
+            const real32 raised = c.over ? std::max(in[k], 0.0f) : in[k];
+            const real32 got152 = k == 0 ? p.r[0] : (k == 1 ? p.g[0] : p.b[0]);
+            const real32 got153 = k == 0 ? q.r[0] : (k == 1 ? q.g[0] : q.b[0]);
+            EXPECT_EQ(got152, raised) << c.over << " " << k;
+            EXPECT_EQ(got153, c.over ? compress(raised) : raised) << c.over << " " << k;
+        }
+    }
 }
 
 TEST(HueSatMap, ZeroCountWritesNothing)

@@ -262,6 +262,12 @@ TEST(RgbToneBlendToe, CurveBranches)
     EXPECT_EQ(EvaluateToeCurve(s.toe, -0.001f), -0.002f);
     EXPECT_EQ(EvaluateToeCurve(s.toe, 20.0f), 11.0f);
     EXPECT_EQ(EvaluateToeCurve(s.toe, -20.0f), -11.0f);
+    // The piece boundaries belong to the straight pieces; this toe table
+    // starts at 0 and near 16 reads about 1, far from the lines.
+    EXPECT_EQ(EvaluateToeCurve(s.toe, 0.0031308f), 0.0031308f * 2.0f);
+    EXPECT_EQ(EvaluateToeCurve(s.toe, -0.0031308f), -(0.0031308f * 2.0f));
+    EXPECT_EQ(EvaluateToeCurve(s.toe, 16.0f), 9.0f);
+    EXPECT_EQ(EvaluateToeCurve(s.toe, -16.0f), -9.0f);
     const real32 mid = EvaluateToeCurve(s.toe, 4.0f);
     EXPECT_NEAR(mid, std::sqrt(4.0f * 0.0625122339f - 0.000195713306f), 2e-4f);
     EXPECT_EQ(EvaluateToeCurve(s.toe, -4.0f), -mid);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -281,17 +282,59 @@ TEST_F(SharpenKernels, RangeMasks)
     }
 }
 
-TEST(SharpenKernelsWithoutTable, MissingEncodingTableIsReported)
+TEST(SharpenKernelsWithoutTable, EntriesFormedFromTheDefinitionMatchTheTable)
 {
     ASSERT_EQ(gMapLinear16toNonLinear32, nullptr);
-    int16 v = 0, out = 3;
-    const vx_halo_sharpen_params p;
-    EXPECT_THROW(RefHaloLimitedSharpenS16(&v, &v, &v, &v, &v, &v, &out, 1, &p, 0), dng_exception);
-    EXPECT_THROW(RefPerceptualRangeMaskS16(&v, &out, 1, 1.0f), dng_exception);
-    EXPECT_EQ(out, 3);
-    // The linear mask needs no table.
-    RefLinearRangeMaskS16(&v, &out, 1, 1.0f);
-    EXPECT_NE(out, 3);
+    std::vector<real32> table(65536);
+    const real32 k = (real32)(65537.0 / 4294967296.0);
+    for (uint32 i = 0; i < 65536; i++)
+        table[i] = std::min(
+            std::max((std::sqrt((real32)i * k + 1.0f / 256.0f) - 0.0625f) * 1.0644512f, 0.0f),
+            1.0f);
+
+    // Six input rows reaching both ends of the table, with a spread between.
+    const uint32 n = 17;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> dist(-32768, 32767);
+    std::vector<int16> rows[6];
+    for (auto& r : rows)
+    {
+        r.resize(n);
+        for (auto& v : r)
+            v = (int16)dist(rng);
+        r[0] = -32768;
+        r[1] = 32767;
+    }
+    vx_halo_sharpen_params p;
+    p.fEdgeMask = true;
+    p.fP1 = 0.3f, p.fP2 = 0.5f, p.fP3 = 0.7f, p.fP4 = 1.5f, p.fP5 = 0.4f, p.fP6 = 0.2f;
+    p.fP7 = 2.0f, p.fP8 = 0.8f, p.fP9 = 0.25f, p.fP10 = 0.5f, p.fP11 = 0.1f, p.fP12 = 3.0f;
+
+    // Every output of the table-reading kernels, with the given table pointer.
+    auto run = [&](const real32* tab) {
+        gMapLinear16toNonLinear32 = tab;
+        std::vector<int16> all;
+        for (uint32 mode = 0; mode < 5; mode++)
+        {
+            std::vector<int16> out(n, 0x1234);
+            RefHaloLimitedSharpenS16(rows[0].data(), rows[1].data(), rows[2].data(),
+                                     rows[3].data(), rows[4].data(), rows[5].data(), out.data(),
+                                     n, &p, mode);
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        std::vector<int16> mask = rows[2];
+        RefPerceptualRangeMaskS16(rows[1].data(), mask.data(), n, 2.5f);
+        all.insert(all.end(), mask.begin(), mask.end());
+        gMapLinear16toNonLinear32 = nullptr;
+        return all;
+    };
+    const std::vector<int16> without = run(nullptr);
+    const std::vector<int16> with = run(table.data());
+    ASSERT_EQ(without.size(), with.size());
+    for (size_t i = 0; i < with.size(); i++)
+        EXPECT_EQ(without[i], with[i]) << i;
+    // The comparison means something only if the outputs vary.
+    EXPECT_NE(std::count(with.begin(), with.end(), with[0]), (std::ptrdiff_t)with.size());
 }
 
 } // namespace

@@ -116,6 +116,22 @@ TEST(SymmetricBlurS16Cases, ImpulseConstantAndWrap)
         for (int16 v : dst)
             EXPECT_EQ(v, -12345);
     }
+    // Exact halves round up, also below zero (an arithmetic shift, not a
+    // division): 1 and -1 under the centre weight 8192 give sums of
+    // +-8192, and 3 gives 24576. Random data almost never lands on a half.
+    {
+        const int16 w[] = {8192, 4096};
+        const int16 src[] = {0, 1, 0, -1, 0, 3, 0};
+        int16 dst[5];
+        RefSymmetricBlurRowsS16(src + 1, dst, 1, 5, 7, 5, 1, w);
+        const int16 want[] = {1, 0, 0, 1, 2};
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(dst[i], want[i]) << i;
+        int16 col[5];
+        RefSymmetricBlurColumnsS16(src + 1, col, 5, 1, 1, 1, 1, w);
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(col[i], want[i]) << i;
+    }
     // Weights whose sum leaves the range wrap instead of saturating.
     {
         const int16 w[] = {32767, -8192};
@@ -188,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         SharpenCase{0, 0, -1000, 256, 300, 256, 0, 0, 0, -700},
         // Highlight roll-off above 24576.
         SharpenCase{24000, 0, 25000, 256, 0, 256, 0, 0, 0, 24948},
+        // z exactly 24576 is already compressed: 4576 becomes 4575.
+        SharpenCase{20000, 0, 24576, 256, 0, 256, 0, 0, 0, 24575},
         // Shadow roll-off: a step of 1000 at -30000 becomes 676.
         SharpenCase{-30000, 0, -29000, 256, 0, 256, 0, 0, 0, -30000 + 676},
         // Just above the shadow knee (unsigned 4268): no roll-off.
