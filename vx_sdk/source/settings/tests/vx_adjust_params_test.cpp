@@ -273,6 +273,37 @@ TEST(AdjustRecord, ComparisonModes)
         {"process version",
          [](vx_adjust_params&, vx_adjust_params& b) { b.fProcessVersion = 0x0B000000; },
          {false, false, false, false}},
+        {"as-shot xy only",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fWhiteBalance.fXY = {0.34, 0.35};
+             b.fWhiteBalance.fXY = {0.33, 0.35};
+         },
+         {true, false, false, false}},
+        {"custom xy",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fWhiteBalance.fMode = b.fWhiteBalance.fMode = kWB_Custom;
+             a.fWhiteBalance.fXY = {0.34, 0.35};
+             b.fWhiteBalance.fXY = {0.33, 0.35};
+         },
+         {false, false, false, false}},
+        {"auto gray mix while the look decides grayscale",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fFlags[kFlag_ConvertToGrayscale] = b.fFlags[kFlag_ConvertToGrayscale] = 2;
+             a.fFlags[kFlag_AutoGrayscaleMix] = 0;
+             b.fFlags[kFlag_AutoGrayscaleMix] = 1;
+         },
+         {false, false, false, false}},
+        {"auto gray mix in colour",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fFlags[kFlag_ConvertToGrayscale] = b.fFlags[kFlag_ConvertToGrayscale] = 0;
+             a.fFlags[kFlag_AutoGrayscaleMix] = 0;
+             b.fFlags[kFlag_AutoGrayscaleMix] = 1;
+         },
+         {true, true, true, false}},
     };
     for (const auto& t : cases)
     {
@@ -282,6 +313,32 @@ TEST(AdjustRecord, ComparisonModes)
             vx_adjust_params b(a);
             t.change(a, b);
             EXPECT_EQ(a.EqualAdjustments(b, mode), t.equal[mode]) << t.name << " mode " << mode;
+        }
+    }
+}
+
+TEST(AdjustRecord, PointColoursAgainstAMonochromeRecordWithColourIgnored)
+{
+    // In mode 0 a point-colour difference does not count when the other
+    // record is monochrome; which side is monochrome matters.
+    vx_point_color_entry e;
+    e.fHueShift = 0.5f;
+    const struct
+    {
+        uint8 thisGray, otherGray;
+        bool equal[4];
+    } cases[] = {{0, 1, {true, false, false, false}}, {1, 0, {false, false, false, false}}};
+    for (const auto& c : cases)
+    {
+        for (uint32 mode = 0; mode < 4; ++mode)
+        {
+            vx_adjust_params a(1);
+            vx_adjust_params b(a);
+            a.fFlags[kFlag_ConvertToGrayscale] = c.thisGray;
+            b.fFlags[kFlag_ConvertToGrayscale] = c.otherGray;
+            b.fPointColors.Add(e);
+            EXPECT_EQ(a.EqualAdjustments(b, mode, nullptr, true), c.equal[mode])
+                << (int)c.thisGray << "/" << (int)c.otherGray << " mode " << mode;
         }
     }
 }
