@@ -157,6 +157,16 @@ TEST(AdjustRecord, ApplyPartialWhiteBalance)
     target.ApplyPartial(p);
     EXPECT_EQ(target.fWhiteBalance.fXY, dng_xy_point(0.4, 0.4));
     EXPECT_EQ(target.fWhiteBalance.fLastCustomXY, lastCustom);
+
+    // Custom onto custom: the same xy keeps the profile fingerprint, another
+    // xy drops it.
+    target.fWhiteBalance.fProfileDigest.data[0] = 7;
+    target.ApplyPartial(p);
+    EXPECT_FALSE(target.fWhiteBalance.fProfileDigest.IsNull());
+    p.fWhiteBalance.fXY = dng_xy_point(0.38, 0.4);
+    target.ApplyPartial(p);
+    EXPECT_EQ(target.fWhiteBalance.fXY, dng_xy_point(0.38, 0.4));
+    EXPECT_TRUE(target.fWhiteBalance.fProfileDigest.IsNull());
 }
 
 TEST(AdjustRecord, ApplyPartialToneCurvesAndPointColours)
