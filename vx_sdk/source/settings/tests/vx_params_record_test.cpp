@@ -441,6 +441,34 @@ TEST(SettingsRecord, ProcessVersionChanges)
     EXPECT_EQ(p.fProcessVersion, 0x05000000u);
 }
 
+TEST(SettingsRecord, ProcessVersionDowngradesFromTheCurrentVersion)
+{
+    ConfigScope config;
+    const struct
+    {
+        uint32 target;
+        int32 texture, midtoneHue, blending;
+        uint32 depthKind;
+    } cases[] = {
+        {0x0B000000, 40, 100, 30, 1}, {0x0A000000, 0, 100, 30, 0}, {0x06070000, 0, 100, 30, 0},
+        {0x05070000, 0, 0, 100, 0},   {0x05000000, 0, 0, 100, 0},
+    };
+    for (const auto& c : cases)
+    {
+        vx_params p(1);
+        p.fValues[13] = 40;
+        p.fValues[72] = 100;
+        p.fValues[77] = 30;
+        p.SetDepthMapSourceKind(1);
+        p.SetProcessVersion(c.target);
+        EXPECT_EQ(p.fProcessVersion, c.target);
+        EXPECT_EQ(p.fValues[13], c.texture) << std::hex << c.target;
+        EXPECT_EQ(p.fValues[72], c.midtoneHue) << std::hex << c.target;
+        EXPECT_EQ(p.fValues[77], c.blending) << std::hex << c.target;
+        EXPECT_EQ(p.DepthMapSourceKind(), c.depthKind) << std::hex << c.target;
+    }
+}
+
 } // namespace
 
 namespace
