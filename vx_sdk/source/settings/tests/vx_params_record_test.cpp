@@ -81,6 +81,25 @@ TEST(CropSettings, ComparisonAndOrdering)
     EXPECT_TRUE(a.SameGeometry(b));
     EXPECT_TRUE(Crop(0.1, 0, 1, 1) < Crop(0.2, 0, 0.5, 0.5));
 
+    // After the warp flag the unit-square flag decides before the unbounded
+    // flag.
+    vx_crop_params square = Crop(0.1, 0.1, 0.9, 0.9), open = square;
+    square.fConstrainToUnitSquare = 1;
+    square.fUnbounded = 0;
+    open.fConstrainToUnitSquare = 0;
+    open.fUnbounded = 1;
+    EXPECT_TRUE(open < square);
+    EXPECT_FALSE(square < open);
+
+    // Halves round away from zero on both sides.
+    vx_crop_params q = Crop(-0.0000025, 0.0000025, -0.0000015, 0.0000015, -45.0000005);
+    q.Quantise();
+    EXPECT_EQ(q.fTop, -0.000003);
+    EXPECT_EQ(q.fLeft, 0.000003);
+    EXPECT_EQ(q.fBottom, -0.000002);
+    EXPECT_EQ(q.fRight, 0.000002);
+    EXPECT_EQ(q.fAngle, -45.000001);
+
     vx_crop_params c = Crop(0.1, 0.2, 0.3, 0.4, 5);
     c.fUnbounded = 1;
     c.fConstrainToUnitSquare = 0;
