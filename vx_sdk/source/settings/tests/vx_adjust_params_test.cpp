@@ -415,6 +415,34 @@ TEST(AdjustRecord, SetAllToAuto)
     EXPECT_EQ(old.fValues[16], 0);
 }
 
+TEST(AdjustRecord, ColourGradingCleanUp)
+{
+    // Blending left unset becomes 100 when either split-toning saturation is
+    // set and not 0; whatever is still outside its limits (unset included)
+    // takes its default.
+    const int32 U = -999999;
+    const struct
+    {
+        int32 shadowSat, highlightSat, blending, expectedBlending;
+    } cases[] = {
+        {20, U, U, 100}, {U, 30, U, 100}, {0, 0, U, 50}, {U, U, U, 50},
+        {20, 30, 30, 30}, {0, 30, U, 100}, {20, 0, 101, 50},
+    };
+    for (const auto& c : cases)
+    {
+        vx_adjust_params r(1);
+        r.fValues[68] = c.shadowSat;
+        r.fValues[70] = c.highlightSat;
+        r.fValues[77] = c.blending;
+        r.fValues[72] = U;
+        r.ClampColorGrading();
+        EXPECT_EQ(r.fValues[77], c.expectedBlending)
+            << c.shadowSat << "/" << c.highlightSat << "/" << c.blending;
+        EXPECT_EQ(r.fValues[68], c.shadowSat == U ? 0 : c.shadowSat);
+        EXPECT_EQ(r.fValues[72], 0);
+    }
+}
+
 TEST(AdjustRecord, SmallOperations)
 {
     vx_adjust_params r(1);
