@@ -160,7 +160,6 @@ void ReadWhiteBalanceKeys(vx_white_balance& wb, const vx_params_reader& reader)
     if (!hasN)
         tint = kAdjustUnset;
 
-    bool haveValues = true;
     if (hasT && hasN)
         BecomeCustom(wb, TemperatureTintToXY(temperature, tint, false, d50));
     else if (hasIT && hasIN)
@@ -175,9 +174,10 @@ void ReadWhiteBalanceKeys(vx_white_balance& wb, const vx_params_reader& reader)
         temperature = Round_int32(LocalAmountToTemperature(incTemperature));
         BecomeCustom(wb, TemperatureTintToXY(temperature, tint, false, d50));
     }
-    else
-        haveValues = false;
 
+    // Incremental keys alone leave the absolute pair unset, so a named mode
+    // then replaces their xy.
+    const bool haveValues = temperature != kAdjustUnset && tint != kAdjustUnset;
     dng_string name;
     if (reader.GetString("WhiteBalance", name))
     {

@@ -621,6 +621,20 @@ TEST(WhiteBalance, ReadingKeys)
         vx_white_balance wb;
         ReadWhiteBalanceKeys(wb, r);
         EXPECT_EQ(wb.fXY, TemperatureTintToXY(-20, 5, true, d50));
+
+        // A named mode next to incremental keys alone is taken with a zero
+        // xy, so an As Shot block written incrementally reads back without
+        // an xy; Custom falls back to the xy just read.
+        r.fValues["WhiteBalance"] = "As Shot";
+        vx_white_balance shot;
+        ReadWhiteBalanceKeys(shot, r);
+        EXPECT_EQ(shot.fMode, kWB_AsShot);
+        EXPECT_FALSE(shot.fXY.IsValid());
+        r.fValues["WhiteBalance"] = "Custom";
+        vx_white_balance custom;
+        ReadWhiteBalanceKeys(custom, r);
+        EXPECT_EQ(custom.fMode, kWB_Custom);
+        EXPECT_EQ(custom.fXY, TemperatureTintToXY(-20, 5, true, d50));
     }
     {
         MapReader r;
