@@ -425,7 +425,7 @@ TEST(AdjustRecord, ColourGradingCleanUp)
     {
         int32 shadowSat, highlightSat, blending, expectedBlending;
     } cases[] = {
-        {20, U, U, 100}, {U, 30, U, 100}, {0, 0, U, 50}, {U, U, U, 50},
+        {20, U, U, 100},  {U, 30, U, 100}, {0, 0, U, 50},    {U, U, U, 50},
         {20, 30, 30, 30}, {0, 30, U, 100}, {20, 0, 101, 50},
     };
     for (const auto& c : cases)

@@ -587,8 +587,7 @@ TEST(WhiteBalance, CustomAndIncrementalForms)
         real64 amount;
         int32 t, n;
     };
-    for (const blend_case& c : {blend_case{50, -20, 1.0, 79, 0},
-                                blend_case{50, -20, 0.5, 67, -10},
+    for (const blend_case& c : {blend_case{50, -20, 1.0, 79, 0}, blend_case{50, -20, 0.5, 67, -10},
                                 blend_case{-60, 30, 1.0, -20, 48}})
     {
         SetIncrementalTempTint(a, c.bt, c.bn);
