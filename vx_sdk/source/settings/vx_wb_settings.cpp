@@ -5,88 +5,11 @@
 
 #include "dng/dng_exceptions.h"
 #include "dng/dng_utils.h"
+#include "vx_sdk/source/runtime/vx_response_curves.h"
 #include "vx_sdk/source/runtime/vx_utils.h"
 #include "vx_sdk/source/runtime/vx_white_balance.h"
 #include "vx_sdk/source/settings/vx_params.h"
 #include "vx_sdk/source/settings/vx_params_io.h"
-
-namespace
-{
-
-// Blending of a value towards a look's value by an amount, on ranges whose
-// default sits at position 0. The runtime does not offer these yet.
-struct value_range
-{
-    real64 fMin;
-    real64 fDefault;
-    real64 fMax;
-};
-
-real64 RangePosition(const value_range& r, real64 v)
-{
-    if (v <= r.fMin)
-        return r.fDefault == r.fMax ? -1.0 : (r.fDefault == r.fMin ? 0.0 : -1.0);
-    if (v >= r.fMax)
-        return r.fDefault == r.fMax ? 0.0 : 1.0;
-    const real64 u = (v - r.fMin) / (r.fMax - r.fMin);
-    if (r.fDefault == r.fMin)
-        return Pin_real64(0.0, u, 1.0);
-    if (r.fDefault == r.fMax)
-        return Pin_real64(-1.0, u - 1.0, 0.0);
-    const real64 c = (r.fDefault - r.fMin) / (r.fMax - r.fMin);
-    const real64 k = (1.0 - c) / c;
-    return 2.0 * k * u / ((k - 1.0) * u + 1.0) - 1.0;
-}
-
-real64 RangeValue(const value_range& r, real64 p)
-{
-    real64 u;
-    if (r.fDefault == r.fMin)
-        u = p;
-    else if (r.fDefault == r.fMax)
-        u = p + 1.0;
-    else
-    {
-        const real64 c = (r.fDefault - r.fMin) / (r.fMax - r.fMin);
-        const real64 k = (1.0 - c) / c;
-        u = (p + 1.0) / (2.0 * k - (p + 1.0) * (k - 1.0));
-    }
-    return Pin_real64(r.fMin, r.fMin + u * (r.fMax - r.fMin), r.fMax);
-}
-
-real64 AmountCurve(real64 p, real64 a)
-{
-    if (a <= 0.0)
-        return 0.0;
-    if (a <= 1.0)
-        return p * a;
-    if (p < 0.0)
-        return -AmountCurve(-p, a);
-    return p * a / ((a - 1.0) * p + 1.0);
-}
-
-real64 CombineOffsets(real64 b, real64 x)
-{
-    if (x < 0.0)
-        return -CombineOffsets(-b, -x);
-    if (b >= 1.0)
-        return b;
-    if (b <= 0.0)
-        return b + x;
-    return b + (1.0 - b) * x / (b * x + 1.0 - b);
-}
-
-real64 BlendByAmount(const value_range& base, const value_range& look, real64 baseValue,
-                     real64 lookValue, real64 amount)
-{
-    if (lookValue == look.fDefault)
-        return baseValue;
-    const real64 bp = RangePosition(base, baseValue);
-    const real64 lp = RangePosition(look, lookValue);
-    return RangeValue(base, CombineOffsets(bp, AmountCurve(lp, amount)));
-}
-
-} // namespace
 
 void SetWhiteBalanceMode(vx_white_balance& wb, int32 mode, const dng_xy_point& xy)
 {
@@ -214,9 +137,9 @@ void BlendWhiteBalance(vx_white_balance& wb, const vx_white_balance& other,
     int32 bt = 0, bn = 0;
     if (!GetIncrementalTempTint(wb, bt, bn))
         return;
-    const value_range r{-100.0, 0.0, 100.0};
-    const real64 t = BlendByAmount(r, r, bt, ot, amount);
-    const real64 n = BlendByAmount(r, r, bn, on, amount);
+    const vx_setting_range r{-100.0, 0.0, 100.0};
+    const real64 t = ShiftSettingByControl(r, r, bt, ot, amount);
+    const real64 n = ShiftSettingByControl(r, r, bn, on, amount);
     SetIncrementalTempTint(wb, Round_int32(t), Round_int32(n));
 }
 
@@ -237,7 +160,6 @@ void ReadWhiteBalanceKeys(vx_white_balance& wb, const vx_params_reader& reader)
     if (!hasN)
         tint = kAdjustUnset;
 
-    bool haveValues = true;
     if (hasT && hasN)
         BecomeCustom(wb, TemperatureTintToXY(temperature, tint, false, d50));
     else if (hasIT && hasIN)
@@ -252,9 +174,10 @@ void ReadWhiteBalanceKeys(vx_white_balance& wb, const vx_params_reader& reader)
         temperature = Round_int32(LocalAmountToTemperature(incTemperature));
         BecomeCustom(wb, TemperatureTintToXY(temperature, tint, false, d50));
     }
-    else
-        haveValues = false;
 
+    // Incremental keys alone leave the absolute pair unset, so a named mode
+    // then replaces their xy.
+    const bool haveValues = temperature != kAdjustUnset && tint != kAdjustUnset;
     dng_string name;
     if (reader.GetString("WhiteBalance", name))
     {

@@ -157,6 +157,16 @@ TEST(AdjustRecord, ApplyPartialWhiteBalance)
     target.ApplyPartial(p);
     EXPECT_EQ(target.fWhiteBalance.fXY, dng_xy_point(0.4, 0.4));
     EXPECT_EQ(target.fWhiteBalance.fLastCustomXY, lastCustom);
+
+    // Custom onto custom: the same xy keeps the profile fingerprint, another
+    // xy drops it.
+    target.fWhiteBalance.fProfileDigest.data[0] = 7;
+    target.ApplyPartial(p);
+    EXPECT_FALSE(target.fWhiteBalance.fProfileDigest.IsNull());
+    p.fWhiteBalance.fXY = dng_xy_point(0.38, 0.4);
+    target.ApplyPartial(p);
+    EXPECT_EQ(target.fWhiteBalance.fXY, dng_xy_point(0.38, 0.4));
+    EXPECT_TRUE(target.fWhiteBalance.fProfileDigest.IsNull());
 }
 
 TEST(AdjustRecord, ApplyPartialToneCurvesAndPointColours)
@@ -273,6 +283,37 @@ TEST(AdjustRecord, ComparisonModes)
         {"process version",
          [](vx_adjust_params&, vx_adjust_params& b) { b.fProcessVersion = 0x0B000000; },
          {false, false, false, false}},
+        {"as-shot xy only",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fWhiteBalance.fXY = {0.34, 0.35};
+             b.fWhiteBalance.fXY = {0.33, 0.35};
+         },
+         {true, false, false, false}},
+        {"custom xy",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fWhiteBalance.fMode = b.fWhiteBalance.fMode = kWB_Custom;
+             a.fWhiteBalance.fXY = {0.34, 0.35};
+             b.fWhiteBalance.fXY = {0.33, 0.35};
+         },
+         {false, false, false, false}},
+        {"auto gray mix while the look decides grayscale",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fFlags[kFlag_ConvertToGrayscale] = b.fFlags[kFlag_ConvertToGrayscale] = 2;
+             a.fFlags[kFlag_AutoGrayscaleMix] = 0;
+             b.fFlags[kFlag_AutoGrayscaleMix] = 1;
+         },
+         {false, false, false, false}},
+        {"auto gray mix in colour",
+         [](vx_adjust_params& a, vx_adjust_params& b)
+         {
+             a.fFlags[kFlag_ConvertToGrayscale] = b.fFlags[kFlag_ConvertToGrayscale] = 0;
+             a.fFlags[kFlag_AutoGrayscaleMix] = 0;
+             b.fFlags[kFlag_AutoGrayscaleMix] = 1;
+         },
+         {true, true, true, false}},
     };
     for (const auto& t : cases)
     {
@@ -282,6 +323,32 @@ TEST(AdjustRecord, ComparisonModes)
             vx_adjust_params b(a);
             t.change(a, b);
             EXPECT_EQ(a.EqualAdjustments(b, mode), t.equal[mode]) << t.name << " mode " << mode;
+        }
+    }
+}
+
+TEST(AdjustRecord, PointColoursAgainstAMonochromeRecordWithColourIgnored)
+{
+    // In mode 0 a point-colour difference does not count when the other
+    // record is monochrome; which side is monochrome matters.
+    vx_point_color_entry e;
+    e.fHueShift = 0.5f;
+    const struct
+    {
+        uint8 thisGray, otherGray;
+        bool equal[4];
+    } cases[] = {{0, 1, {true, false, false, false}}, {1, 0, {false, false, false, false}}};
+    for (const auto& c : cases)
+    {
+        for (uint32 mode = 0; mode < 4; ++mode)
+        {
+            vx_adjust_params a(1);
+            vx_adjust_params b(a);
+            a.fFlags[kFlag_ConvertToGrayscale] = c.thisGray;
+            b.fFlags[kFlag_ConvertToGrayscale] = c.otherGray;
+            b.fPointColors.Add(e);
+            EXPECT_EQ(a.EqualAdjustments(b, mode, nullptr, true), c.equal[mode])
+                << (int)c.thisGray << "/" << (int)c.otherGray << " mode " << mode;
         }
     }
 }
@@ -346,6 +413,34 @@ TEST(AdjustRecord, SetAllToAuto)
     EXPECT_EQ(old.fValues[0], -999999);
     EXPECT_EQ(old.fValues[6], 0);
     EXPECT_EQ(old.fValues[16], 0);
+}
+
+TEST(AdjustRecord, ColourGradingCleanUp)
+{
+    // Blending left unset becomes 100 when either split-toning saturation is
+    // set and not 0; whatever is still outside its limits (unset included)
+    // takes its default.
+    const int32 U = -999999;
+    const struct
+    {
+        int32 shadowSat, highlightSat, blending, expectedBlending;
+    } cases[] = {
+        {20, U, U, 100},  {U, 30, U, 100}, {0, 0, U, 50},    {U, U, U, 50},
+        {20, 30, 30, 30}, {0, 30, U, 100}, {20, 0, 101, 50},
+    };
+    for (const auto& c : cases)
+    {
+        vx_adjust_params r(1);
+        r.fValues[68] = c.shadowSat;
+        r.fValues[70] = c.highlightSat;
+        r.fValues[77] = c.blending;
+        r.fValues[72] = U;
+        r.ClampColorGrading();
+        EXPECT_EQ(r.fValues[77], c.expectedBlending)
+            << c.shadowSat << "/" << c.highlightSat << "/" << c.blending;
+        EXPECT_EQ(r.fValues[68], c.shadowSat == U ? 0 : c.shadowSat);
+        EXPECT_EQ(r.fValues[72], 0);
+    }
 }
 
 TEST(AdjustRecord, SmallOperations)

@@ -146,6 +146,12 @@ TEST(SettingsTable, BinaryFormAndRoundTrip)
         expected.insert(expected.end(), block, block + 10);
         EXPECT_EQ(form, expected);
 
+        // The fingerprint is the MD5 of the plain form whether or not the
+        // binary form is compressed; digests computed with Python's hashlib.
+        EXPECT_STREQ(dng_xmp::EncodeFingerprint(table.Fingerprint()).Get(),
+                     compressed ? "FAF63E8A6B7109382453B604D6E1E9BF"
+                                : "757694FCB7DCF0517D87BD89DB591789");
+
         // Through the binary form (compressed or not) into a fresh table.
         uint32 size = 0;
         std::unique_ptr<dng_memory_block> binary(

@@ -81,6 +81,25 @@ TEST(CropSettings, ComparisonAndOrdering)
     EXPECT_TRUE(a.SameGeometry(b));
     EXPECT_TRUE(Crop(0.1, 0, 1, 1) < Crop(0.2, 0, 0.5, 0.5));
 
+    // After the warp flag the unit-square flag decides before the unbounded
+    // flag.
+    vx_crop_params square = Crop(0.1, 0.1, 0.9, 0.9), open = square;
+    square.fConstrainToUnitSquare = 1;
+    square.fUnbounded = 0;
+    open.fConstrainToUnitSquare = 0;
+    open.fUnbounded = 1;
+    EXPECT_TRUE(open < square);
+    EXPECT_FALSE(square < open);
+
+    // Halves round away from zero on both sides.
+    vx_crop_params q = Crop(-0.0000025, 0.0000025, -0.0000015, 0.0000015, -45.0000005);
+    q.Quantise();
+    EXPECT_EQ(q.fTop, -0.000003);
+    EXPECT_EQ(q.fLeft, 0.000003);
+    EXPECT_EQ(q.fBottom, -0.000002);
+    EXPECT_EQ(q.fRight, 0.000002);
+    EXPECT_EQ(q.fAngle, -45.000001);
+
     vx_crop_params c = Crop(0.1, 0.2, 0.3, 0.4, 5);
     c.fUnbounded = 1;
     c.fConstrainToUnitSquare = 0;
@@ -439,6 +458,34 @@ TEST(SettingsRecord, ProcessVersionChanges)
     gVXConfig = nullptr;
     EXPECT_THROW(p.SetProcessVersion(0x06070000), dng_exception);
     EXPECT_EQ(p.fProcessVersion, 0x05000000u);
+}
+
+TEST(SettingsRecord, ProcessVersionDowngradesFromTheCurrentVersion)
+{
+    ConfigScope config;
+    const struct
+    {
+        uint32 target;
+        int32 texture, midtoneHue, blending;
+        uint32 depthKind;
+    } cases[] = {
+        {0x0B000000, 40, 100, 30, 1}, {0x0A000000, 0, 100, 30, 0}, {0x06070000, 0, 100, 30, 0},
+        {0x05070000, 0, 0, 100, 0},   {0x05000000, 0, 0, 100, 0},
+    };
+    for (const auto& c : cases)
+    {
+        vx_params p(1);
+        p.fValues[13] = 40;
+        p.fValues[72] = 100;
+        p.fValues[77] = 30;
+        p.SetDepthMapSourceKind(1);
+        p.SetProcessVersion(c.target);
+        EXPECT_EQ(p.fProcessVersion, c.target);
+        EXPECT_EQ(p.fValues[13], c.texture) << std::hex << c.target;
+        EXPECT_EQ(p.fValues[72], c.midtoneHue) << std::hex << c.target;
+        EXPECT_EQ(p.fValues[77], c.blending) << std::hex << c.target;
+        EXPECT_EQ(p.DepthMapSourceKind(), c.depthKind) << std::hex << c.target;
+    }
 }
 
 } // namespace

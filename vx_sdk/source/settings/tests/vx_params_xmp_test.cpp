@@ -460,11 +460,13 @@ TEST_F(SettingsXMP, PacketReadByOtherTools)
     e.fSrcSat = 0.5f;
     e.fSrcLum = 0.25f;
     e.fHueShift = 0.125f;
+    e.fSatShift = 0.375f;
+    e.fLumShift = -0.5f;
     e.fVariance = -0.25f;
-    e.fRangeAmount = 1.0f;
+    e.fRangeAmount = 0.875f;
     e.fHueRange = {0.0f, 0.25f, 0.75f, 1.0f};
-    e.fSatRange = {0.0f, 0.25f, 0.75f, 1.0f};
-    e.fLumRange = {0.0f, 0.25f, 0.75f, 1.0f};
+    e.fSatRange = {0.125f, 0.25f, 0.5f, 0.625f};
+    e.fLumRange = {0.0f, 0.5f, 0.625f, 0.75f};
     vx_point_color_list pc;
     pc.Add(e);
     fWriter.Set_point_colors("PointColors", pc);
@@ -526,9 +528,9 @@ TEST_F(SettingsXMP, PacketReadByOtherTools)
         EXPECT_EQ(tags["ToneCurve"], "0, 0|32, 22|64, 56|128, 128|192, 196|255, 255");
         EXPECT_EQ(tags["ToneCurveRed"], "0, 0|255, 255");
         EXPECT_EQ(tags["PointColors"],
-                  "1.500000, 0.500000, 0.250000, 0.125000, 0.000000, 0.000000, 1.000000, "
-                  "0.000000, 0.250000, 0.750000, 1.000000, 0.000000, 0.250000, 0.750000, 1.000000, "
-                  "0.000000, 0.250000, 0.750000, 1.000000");
+                  "1.500000, 0.500000, 0.250000, 0.125000, 0.375000, -0.500000, 0.875000, "
+                  "0.000000, 0.250000, 0.750000, 1.000000, 0.125000, 0.250000, 0.500000, 0.625000, "
+                  "0.000000, 0.500000, 0.625000, 0.750000");
         EXPECT_EQ(tags["ColorVariance"], "-0.250000");
     }
     unlink(file.c_str());

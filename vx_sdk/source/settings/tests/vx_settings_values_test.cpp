@@ -487,22 +487,25 @@ TEST(PointColors, ListOperations)
 TEST(WhiteBalance, TemperatureTintRoundTrip)
 {
     const dng_xy_point d50 = D50_xy_coord();
-    // Below about 3000 K the runtime's conversion does not return to a
-    // strongly green tint (2000 K / -40 comes back 400 K off), so the
-    // coldest whites are checked with neutral and magenta tints only.
+    // A cold white with a strong green tint lands outside the chromaticity
+    // triangle (x + y > 1); reading it back clamps it into the triangle, so
+    // only real chromaticities are expected to return.
+    int32 checked = 0;
     for (int32 t : {2000, 2850, 4000, 5000, 5500, 6500, 7500, 10000, 20000, 50000})
     {
-        for (int32 n : {-150, -40, 0, 10, 75, 150})
+        for (int32 n : {-150, -40, -10, 0, 10, 75, 150})
         {
-            if (t < 3000 && n < 0 && !(t == 2850 && n == -40))
-                continue;
             const dng_xy_point xy = TemperatureTintToXY(t, n, false, d50);
+            if (xy.x + xy.y >= 1.0)
+                continue;
+            ++checked;
             int32 t2 = 0, n2 = 0;
             XYToTemperatureTint(xy, t2, n2, false, d50);
             EXPECT_LE(std::abs(t2 - t), 1) << t << "/" << n;
             EXPECT_LE(std::abs(n2 - n), 0.1) << t << "/" << n;
         }
     }
+    EXPECT_GE(checked, 60);
 }
 
 TEST(WhiteBalance, ModesAndNames)
@@ -575,6 +578,24 @@ TEST(WhiteBalance, CustomAndIncrementalForms)
     GetIncrementalTempTint(a, t, n);
     EXPECT_EQ(t, 20);
     EXPECT_EQ(n, 10);
+
+    // From 50/-20 towards 40/20 at full and half amount: the look's offset
+    // saturates towards the range end instead of adding linearly.
+    struct blend_case
+    {
+        int32 bt, bn;
+        real64 amount;
+        int32 t, n;
+    };
+    for (const blend_case& c : {blend_case{50, -20, 1.0, 79, 0}, blend_case{50, -20, 0.5, 67, -10},
+                                blend_case{-60, 30, 1.0, -20, 48}})
+    {
+        SetIncrementalTempTint(a, c.bt, c.bn);
+        BlendWhiteBalance(a, b, nullptr, c.amount);
+        GetIncrementalTempTint(a, t, n);
+        EXPECT_EQ(t, c.t) << c.bt << "/" << c.bn << " x" << c.amount;
+        EXPECT_EQ(n, c.n) << c.bt << "/" << c.bn << " x" << c.amount;
+    }
 }
 
 TEST(WhiteBalance, ReadingKeys)
@@ -599,6 +620,20 @@ TEST(WhiteBalance, ReadingKeys)
         vx_white_balance wb;
         ReadWhiteBalanceKeys(wb, r);
         EXPECT_EQ(wb.fXY, TemperatureTintToXY(-20, 5, true, d50));
+
+        // A named mode next to incremental keys alone is taken with a zero
+        // xy, so an As Shot block written incrementally reads back without
+        // an xy; Custom falls back to the xy just read.
+        r.fValues["WhiteBalance"] = "As Shot";
+        vx_white_balance shot;
+        ReadWhiteBalanceKeys(shot, r);
+        EXPECT_EQ(shot.fMode, kWB_AsShot);
+        EXPECT_FALSE(shot.fXY.IsValid());
+        r.fValues["WhiteBalance"] = "Custom";
+        vx_white_balance custom;
+        ReadWhiteBalanceKeys(custom, r);
+        EXPECT_EQ(custom.fMode, kWB_Custom);
+        EXPECT_EQ(custom.fXY, TemperatureTintToXY(-20, 5, true, d50));
     }
     {
         MapReader r;
