@@ -717,6 +717,11 @@ TEST(CameraProfileReading, ParseRules)
         three.fCalibrationIlluminant2 = 17;
         three.fColorMatrix3 = Matrix(3, 3, kCM1);
         three.fForwardMatrix3 = Matrix(3, 3, kCM1);
+        // One hue, two saturations, one value: six floats from byte 4.
+        three.fProfileHues = 1;
+        three.fProfileSats = 2;
+        three.fProfileVals = 1;
+        three.fHueSatDeltas3 = {4, 6};
         for (uint32 light3 : {0u, 14u})
         {
             SCOPED_TRACE(light3);
@@ -726,6 +731,7 @@ TEST(CameraProfileReading, ParseRules)
             EXPECT_EQ(p.ColorMatrix3().IsEmpty(), light3 == 0);
             EXPECT_EQ(p.ForwardMatrix3().IsEmpty(), light3 == 0);
             EXPECT_EQ(p.IlluminantCount(), light3 == 0 ? 2u : 3u);
+            EXPECT_EQ(p.HueSatDeltas3().IsValid(), light3 != 0);
         }
     }
     {

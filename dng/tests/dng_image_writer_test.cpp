@@ -780,19 +780,23 @@ TEST(ImageData, JXLTileFormAndColourDescription)
         bool hostColour;
         bool container;
         JxlTransferFunction transfer;
+        uint32 threads;
     } const cases[] = {
-        {"one tile, sRGB", 64, 2, false, true, JXL_TRANSFER_FUNCTION_SRGB},
-        {"one tile, code 4", 64, 4, false, true, JXL_TRANSFER_FUNCTION_GAMMA},
-        {"one tile, no colour space", 64, 9, false, false, JXL_TRANSFER_FUNCTION_LINEAR},
-        {"four tiles, sRGB", 16, 2, false, false, JXL_TRANSFER_FUNCTION_SRGB},
-        {"one tile, host colour", 64, 2, true, true, JXL_TRANSFER_FUNCTION_PQ},
-        {"four tiles, host colour", 16, 2, true, false, JXL_TRANSFER_FUNCTION_PQ},
+        {"one tile, sRGB", 64, 2, false, true, JXL_TRANSFER_FUNCTION_SRGB, 1},
+        {"one tile, code 4", 64, 4, false, true, JXL_TRANSFER_FUNCTION_GAMMA, 1},
+        {"one tile, no colour space", 64, 9, false, false, JXL_TRANSFER_FUNCTION_LINEAR, 1},
+        {"four tiles, sRGB", 16, 2, false, false, JXL_TRANSFER_FUNCTION_SRGB, 1},
+        {"one tile, host colour", 64, 2, true, true, JXL_TRANSFER_FUNCTION_PQ, 1},
+        {"four tiles, host colour", 16, 2, true, false, JXL_TRANSFER_FUNCTION_PQ, 1},
+        // Tiles encoded on worker threads get a host of their own, which
+        // must carry the caller's colour description too.
+        {"four tiles, host colour, threads", 16, 2, true, false, JXL_TRANSFER_FUNCTION_PQ, 4},
     };
     auto image = MakeImage(20, 30, 3, ttByte);
     for (const form_case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        dng_host host;
+        threaded_host host(c.threads);
         dng_jxl_encode_settings lossless;
         lossless.fDistance = 0.0f;
         lossless.fEffort = 1;

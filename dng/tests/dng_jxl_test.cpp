@@ -533,6 +533,73 @@ TEST(JXLDecode, ForeignFilesDescribeThemselvesAndDecode)
     }
 }
 
+TEST(JXLDecode, ForeignFilesReportTheirSampleFormat)
+{
+    // Integer and floating-point samples: the directory a reader sees must
+    // say which, and the pixels must arrive in the matching type.
+    struct format_case
+    {
+        const char* file;
+        uint32 rows, cols, bits, sampleFormat, pixelType;
+    } const cases[] = {{"grey8_bare.jxl", 12, 10, 8, 1, ttByte},
+                       {"grey32f_container.jxl", 5, 6, 32, 3, ttFloat}};
+    for (const format_case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8> bytes = ReadJXLFixture(c.file);
+        ASSERT_FALSE(bytes.empty());
+        threaded_host host(1);
+        {
+            dng_stream in(bytes.data(), (uint32)bytes.size());
+            dng_info info;
+            ASSERT_TRUE(ReadJXLMetadata(host, in, info));
+            ASSERT_EQ(info.fIFD.size(), 1u);
+            const dng_ifd& ifd = *info.fIFD[0];
+            EXPECT_EQ(ifd.fImageWidth, c.cols);
+            EXPECT_EQ(ifd.fImageLength, c.rows);
+            EXPECT_EQ(ifd.fBitsPerSample[0], c.bits);
+            EXPECT_EQ(ifd.fSampleFormat[0], c.sampleFormat);
+            EXPECT_EQ(ifd.fOrientation, 1u);
+        }
+        dng_stream in(bytes.data(), (uint32)bytes.size());
+        dng_jxl_decoder decoder;
+        decoder.fMainBufferOnly = true;
+        decoder.Decode(host, in);
+        ASSERT_TRUE(decoder.fMainPixelBuffer);
+        const dng_pixel_buffer& buffer = *decoder.fMainPixelBuffer;
+        ASSERT_EQ(buffer.fPixelType, c.pixelType);
+        // The float file's samples as the reference decoder wrote them: a
+        // big-endian PFM (header "Pf\n6 5\n1.0\n"), rows bottom to top.
+        std::vector<uint8> reference;
+        if (c.pixelType == ttFloat)
+        {
+            reference = ReadJXLFixture("grey32f_container_djxl.pfm");
+            ASSERT_EQ(reference.size(), 11u + 4u * c.rows * c.cols);
+        }
+        for (uint32 r = 0; r < c.rows; ++r)
+            for (uint32 col = 0; col < c.cols; ++col)
+            {
+                if (c.pixelType == ttFloat)
+                {
+                    const uint8* b = reference.data() + 11 + 4 * ((c.rows - 1 - r) * c.cols + col);
+                    const uint32 word = (uint32(b[0]) << 24) | (uint32(b[1]) << 16) |
+                                        (uint32(b[2]) << 8) | uint32(b[3]);
+                    real32 expected;
+                    std::memcpy(&expected, &word, 4);
+                    ASSERT_EQ(*buffer.ConstPixel_real32((int32)r, (int32)col), expected)
+                        << r << "," << col;
+                }
+                else
+                {
+                    // (3r + 2c) mod 256, as the fixture was made.
+                    ASSERT_EQ(*buffer.ConstPixel_uint8((int32)r, (int32)col),
+                              (r * 3 + col * 2) % 256)
+                        << r << "," << col;
+                }
+            }
+    }
+}
+
 TEST(JXLDecode, FirstParsableXMPBoxBecomesThePacket)
 {
     const std::string first =
