@@ -93,58 +93,56 @@ inline bool MultipleOf(int32 step, int32 n)
 }
 
 // The row kernels want planar rows a whole number of vectors apart
-// (kMultiple samples) and at least one vector long; the bool says whether
-// one of them took the copy.
+// (kMultiple samples) and at least one vector long. The three channels may
+// run along the planes (samples along the columns) or the other way round,
+// so the steps come in as "sample" and "channel"; the bool says whether a
+// row kernel took the copy.
+template <typename T, int32 kMultiple, typename Split, typename Merge>
+bool CopyThreeChannelRows(const T* sPtr, T* dPtr, uint32 rows, uint32 samples, uint32 channels,
+                          int32 sRowStep, int32 sSampleStep, int32 sChannelStep, int32 dRowStep,
+                          int32 dSampleStep, int32 dChannelStep, Split* split, Merge* merge)
+{
+    if (channels != 3 || samples < (uint32)kMultiple)
+        return false;
+    if (sSampleStep == 3 && sChannelStep == 1 && dSampleStep == 1 &&
+        MultipleOf(dChannelStep, kMultiple))
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            T* d = dPtr + (ptrdiff_t)r * dRowStep;
+            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dChannelStep,
+                  d + 2 * (ptrdiff_t)dChannelStep, samples);
+        }
+        return true;
+    }
+    if (sSampleStep == 1 && MultipleOf(sChannelStep, kMultiple) && dSampleStep == 3 &&
+        dChannelStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const T* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge(s, s + sChannelStep, s + 2 * (ptrdiff_t)sChannelStep,
+                  dPtr + (ptrdiff_t)r * dRowStep, samples);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Each layout matches at most one orientation (three channels and at
+// least kMultiple samples cannot hold both ways), so the order of the two
+// tries does not matter.
 template <typename T, int32 kMultiple, typename Split, typename Merge>
 bool CopyThreePlaneChange(const T* sPtr, T* dPtr, uint32 rows, uint32 cols, uint32 planes,
                           int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
                           int32 dColStep, int32 dPlaneStep, Split* split, Merge* merge)
 {
-    if (planes == 3 && cols >= (uint32)kMultiple && sColStep == 3 && sPlaneStep == 1 &&
-        dColStep == 1 && MultipleOf(dPlaneStep, kMultiple))
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            T* d = dPtr + (ptrdiff_t)r * dRowStep;
-            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dPlaneStep, d + 2 * (ptrdiff_t)dPlaneStep,
-                  cols);
-        }
-        return true;
-    }
-    if (cols == 3 && planes >= (uint32)kMultiple && sPlaneStep == 3 && sColStep == 1 &&
-        dPlaneStep == 1 && MultipleOf(dColStep, kMultiple))
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            T* d = dPtr + (ptrdiff_t)r * dRowStep;
-            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dColStep, d + 2 * (ptrdiff_t)dColStep,
-                  planes);
-        }
-        return true;
-    }
-    if (planes == 3 && cols >= (uint32)kMultiple && sColStep == 1 &&
-        MultipleOf(sPlaneStep, kMultiple) && dColStep == 3 && dPlaneStep == 1)
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            const T* s = sPtr + (ptrdiff_t)r * sRowStep;
-            merge(s, s + sPlaneStep, s + 2 * (ptrdiff_t)sPlaneStep, dPtr + (ptrdiff_t)r * dRowStep,
-                  cols);
-        }
-        return true;
-    }
-    if (cols == 3 && planes >= (uint32)kMultiple && sPlaneStep == 1 &&
-        MultipleOf(sColStep, kMultiple) && dPlaneStep == 3 && dColStep == 1)
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            const T* s = sPtr + (ptrdiff_t)r * sRowStep;
-            merge(s, s + sColStep, s + 2 * (ptrdiff_t)sColStep, dPtr + (ptrdiff_t)r * dRowStep,
-                  planes);
-        }
-        return true;
-    }
-    return false;
+    return CopyThreeChannelRows<T, kMultiple>(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep,
+                                              sPlaneStep, dRowStep, dColStep, dPlaneStep, split,
+                                              merge) ||
+           CopyThreeChannelRows<T, kMultiple>(sPtr, dPtr, rows, planes, cols, sRowStep, sPlaneStep,
+                                              sColStep, dRowStep, dPlaneStep, dColStep, split,
+                                              merge);
 }
 
 } // namespace
