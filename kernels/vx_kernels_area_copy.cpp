@@ -92,6 +92,59 @@ inline bool MultipleOf(int32 step, int32 n)
     return step % n == 0;
 }
 
+// The row kernels want planar rows a whole number of vectors apart
+// (kMultiple samples) and at least one vector long. The three channels may
+// run along the planes (samples along the columns) or the other way round,
+// so the steps come in as "sample" and "channel"; the bool says whether a
+// row kernel took the copy.
+template <typename T, int32 kMultiple, typename Split, typename Merge>
+bool CopyThreeChannelRows(const T* sPtr, T* dPtr, uint32 rows, uint32 samples, uint32 channels,
+                          int32 sRowStep, int32 sSampleStep, int32 sChannelStep, int32 dRowStep,
+                          int32 dSampleStep, int32 dChannelStep, Split* split, Merge* merge)
+{
+    if (channels != 3 || samples < (uint32)kMultiple)
+        return false;
+    if (sSampleStep == 3 && sChannelStep == 1 && dSampleStep == 1 &&
+        MultipleOf(dChannelStep, kMultiple))
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            T* d = dPtr + (ptrdiff_t)r * dRowStep;
+            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dChannelStep,
+                  d + 2 * (ptrdiff_t)dChannelStep, samples);
+        }
+        return true;
+    }
+    if (sSampleStep == 1 && MultipleOf(sChannelStep, kMultiple) && dSampleStep == 3 &&
+        dChannelStep == 1)
+    {
+        for (uint32 r = 0; r < rows; r++)
+        {
+            const T* s = sPtr + (ptrdiff_t)r * sRowStep;
+            merge(s, s + sChannelStep, s + 2 * (ptrdiff_t)sChannelStep,
+                  dPtr + (ptrdiff_t)r * dRowStep, samples);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Each layout matches at most one orientation (three channels and at
+// least kMultiple samples cannot hold both ways), so the order of the two
+// tries does not matter.
+template <typename T, int32 kMultiple, typename Split, typename Merge>
+bool CopyThreePlaneChange(const T* sPtr, T* dPtr, uint32 rows, uint32 cols, uint32 planes,
+                          int32 sRowStep, int32 sColStep, int32 sPlaneStep, int32 dRowStep,
+                          int32 dColStep, int32 dPlaneStep, Split* split, Merge* merge)
+{
+    return CopyThreeChannelRows<T, kMultiple>(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep,
+                                              sPlaneStep, dRowStep, dColStep, dPlaneStep, split,
+                                              merge) ||
+           CopyThreeChannelRows<T, kMultiple>(sPtr, dPtr, rows, planes, cols, sRowStep, sPlaneStep,
+                                              sColStep, dRowStep, dPlaneStep, dColStep, split,
+                                              merge);
+}
+
 } // namespace
 
 void CopyArea8Fast(const uint8* sPtr, uint8* dPtr, uint32 rows, uint32 cols, uint32 planes,
@@ -104,52 +157,10 @@ void CopyArea8Fast(const uint8* sPtr, uint8* dPtr, uint32 rows, uint32 cols, uin
                              dColStep);
         return;
     }
-    Deinterleave3Planes8Proc* const split = gVXKernelSuite.Deinterleave3Planes8;
-    Interleave3Planes8Proc* const merge = gVXKernelSuite.Interleave3Planes8;
-    if (planes == 3 && cols >= 16 && sColStep == 3 && sPlaneStep == 1 && dColStep == 1 &&
-        MultipleOf(dPlaneStep, 16))
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            uint8* d = dPtr + (ptrdiff_t)r * dRowStep;
-            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dPlaneStep, d + 2 * (ptrdiff_t)dPlaneStep,
-                  cols);
-        }
+    if (CopyThreePlaneChange<uint8, 16>(
+            sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep, dColStep,
+            dPlaneStep, gVXKernelSuite.Deinterleave3Planes8, gVXKernelSuite.Interleave3Planes8))
         return;
-    }
-    if (cols == 3 && planes >= 16 && sPlaneStep == 3 && sColStep == 1 && dPlaneStep == 1 &&
-        MultipleOf(dColStep, 16))
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            uint8* d = dPtr + (ptrdiff_t)r * dRowStep;
-            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dColStep, d + 2 * (ptrdiff_t)dColStep,
-                  planes);
-        }
-        return;
-    }
-    if (planes == 3 && cols >= 16 && sColStep == 1 && MultipleOf(sPlaneStep, 16) && dColStep == 3 &&
-        dPlaneStep == 1)
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            const uint8* s = sPtr + (ptrdiff_t)r * sRowStep;
-            merge(s, s + sPlaneStep, s + 2 * (ptrdiff_t)sPlaneStep, dPtr + (ptrdiff_t)r * dRowStep,
-                  cols);
-        }
-        return;
-    }
-    if (cols == 3 && planes >= 16 && sPlaneStep == 1 && MultipleOf(sColStep, 16) &&
-        dPlaneStep == 3 && dColStep == 1)
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            const uint8* s = sPtr + (ptrdiff_t)r * sRowStep;
-            merge(s, s + sColStep, s + 2 * (ptrdiff_t)sColStep, dPtr + (ptrdiff_t)r * dRowStep,
-                  planes);
-        }
-        return;
-    }
     RefCopyArea8(sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep, dColStep,
                  dPlaneStep);
 }
@@ -164,53 +175,11 @@ void CopyArea16Fast(const uint16* sPtr, uint16* dPtr, uint32 rows, uint32 cols, 
                              dColStep);
         return;
     }
-    Deinterleave3Planes16Proc* const split = gVXKernelSuite.Deinterleave3Planes16;
-    Interleave3Planes16Proc* const merge = gVXKernelSuite.Interleave3Planes16;
+    if (CopyThreePlaneChange<uint16, 8>(
+            sPtr, dPtr, rows, cols, planes, sRowStep, sColStep, sPlaneStep, dRowStep, dColStep,
+            dPlaneStep, gVXKernelSuite.Deinterleave3Planes16, gVXKernelSuite.Interleave3Planes16))
+        return;
     Interleave4Planes16Proc* const merge4 = gVXKernelSuite.Interleave4Planes16;
-    if (planes == 3 && cols >= 8 && sColStep == 3 && sPlaneStep == 1 && dColStep == 1 &&
-        MultipleOf(dPlaneStep, 8))
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            uint16* d = dPtr + (ptrdiff_t)r * dRowStep;
-            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dPlaneStep, d + 2 * (ptrdiff_t)dPlaneStep,
-                  cols);
-        }
-        return;
-    }
-    if (cols == 3 && planes >= 8 && sPlaneStep == 3 && sColStep == 1 && dPlaneStep == 1 &&
-        MultipleOf(dColStep, 8))
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            uint16* d = dPtr + (ptrdiff_t)r * dRowStep;
-            split(sPtr + (ptrdiff_t)r * sRowStep, d, d + dColStep, d + 2 * (ptrdiff_t)dColStep,
-                  planes);
-        }
-        return;
-    }
-    if (planes == 3 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) && dColStep == 3 &&
-        dPlaneStep == 1)
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            const uint16* s = sPtr + (ptrdiff_t)r * sRowStep;
-            merge(s, s + sPlaneStep, s + 2 * (ptrdiff_t)sPlaneStep, dPtr + (ptrdiff_t)r * dRowStep,
-                  cols);
-        }
-        return;
-    }
-    if (cols == 3 && planes >= 8 && sPlaneStep == 1 && MultipleOf(sColStep, 8) && dPlaneStep == 3 &&
-        dColStep == 1)
-    {
-        for (uint32 r = 0; r < rows; r++)
-        {
-            const uint16* s = sPtr + (ptrdiff_t)r * sRowStep;
-            merge(s, s + sColStep, s + 2 * (ptrdiff_t)sColStep, dPtr + (ptrdiff_t)r * dRowStep,
-                  planes);
-        }
-        return;
-    }
     if (planes == 4 && cols >= 8 && sColStep == 1 && MultipleOf(sPlaneStep, 8) && dColStep == 4 &&
         dPlaneStep == 1)
     {

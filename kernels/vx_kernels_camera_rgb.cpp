@@ -546,6 +546,61 @@ void RefABCDToRGB32(const real32* a, const real32* b, const real32* c, const rea
     CameraToRGB32<4>(in, out, rows, cols, srcRowStep, dstRowStep, w, clip, gain, m);
 }
 
+namespace
+{
+
+// Without temperature and tint maps the gains are the fixed (1, rB, q);
+// kMapped settles that at compile time, so the plain form pays neither for
+// the map look-ups nor for multiplying by one.
+template <bool kMapped>
+void ABCToRGBLocalRows(const vx_local_rgb& p, const real32* a, const real32* b, const real32* c,
+                       const real32* temperature, const real32* tint, real32* r, real32* g,
+                       real32* bl, uint32 rows, uint32 cols, int32 srcRowStep, int32 dstRowStep,
+                       int32 temperatureRowStep, int32 tintRowStep, const real32* tabA,
+                       const real32* tabB, const real32* tabC, real32 gridScale, int32 gridWidth)
+{
+    const bool blend = p.q < 1.0f;
+    for (uint32 row = 0; row < rows; row++)
+    {
+        const ptrdiff_t so = (ptrdiff_t)row * srcRowStep;
+        const ptrdiff_t dO = (ptrdiff_t)row * dstRowStep;
+        for (uint32 col = 0; col < cols; col++)
+        {
+            real32 hA = 1.0f, hB = p.rB, hC = p.q;
+            if constexpr (kMapped)
+            {
+                const real32 tau = temperature ? temperature[col] : 0.0f;
+                const real32 kappa = tint ? tint[col] : 0.0f;
+                if (!(IsZeroAmount(tau) && IsZeroAmount(kappa)))
+                {
+                    const vx_grid_point gp = GridPoint(tau, kappa, gridScale, gridWidth);
+                    hA = Bilinear(tabA, gp, gridWidth);
+                    hB = Bilinear(tabB, gp, gridWidth);
+                    hC = Bilinear(tabC, gp, gridWidth);
+                }
+            }
+            real32 x[3] = {p.ped.Remove(a[so + col]) * hA, p.ped.Remove(b[so + col]) * hB,
+                           p.ped.Remove(c[so + col]) * hC};
+            if (blend)
+                SoftBlend(x[0], x[1], x[2], p.j, hA, hB, hC);
+            real32 y[3];
+            p.Output(x, y);
+            r[dO + col] = y[0];
+            g[dO + col] = y[1];
+            bl[dO + col] = y[2];
+        }
+        if constexpr (kMapped)
+        {
+            if (temperature)
+                temperature += temperatureRowStep;
+            if (tint)
+                tint += tintRowStep;
+        }
+    }
+}
+
+} // namespace
+
 void RefABCToRGBLocal32(const real32* a, const real32* b, const real32* c, real32* r, real32* g,
                         real32* bl, uint32 rows, uint32 cols, int32 srcRowStep, int32 dstRowStep,
                         int32 unclamped, real32 wA, real32 wB, real32 clip, real32 pedestal,
@@ -556,24 +611,8 @@ void RefABCToRGBLocal32(const real32* a, const real32* b, const real32* c, real3
         return;
     const vx_local_rgb p(wA, wB, clip, pedestal, unclamped,
                          Matrix3(m0A, m0B, m0C, m1A, m1B, m1C, m2A, m2B, m2C));
-    const bool blend = p.q < 1.0f;
-    for (uint32 row = 0; row < rows; row++)
-    {
-        const ptrdiff_t so = (ptrdiff_t)row * srcRowStep;
-        const ptrdiff_t dO = (ptrdiff_t)row * dstRowStep;
-        for (uint32 col = 0; col < cols; col++)
-        {
-            real32 x[3] = {p.ped.Remove(a[so + col]), p.ped.Remove(b[so + col]) * p.rB,
-                           p.ped.Remove(c[so + col]) * p.q};
-            if (blend)
-                SoftBlend(x[0], x[1], x[2], p.j, 1.0f, p.rB, p.q);
-            real32 y[3];
-            p.Output(x, y);
-            r[dO + col] = y[0];
-            g[dO + col] = y[1];
-            bl[dO + col] = y[2];
-        }
-    }
+    ABCToRGBLocalRows<false>(p, a, b, c, nullptr, nullptr, r, g, bl, rows, cols, srcRowStep,
+                             dstRowStep, 0, 0, nullptr, nullptr, nullptr, 0.0f, 0);
 }
 
 void RefABCToRGBLocalTempTint32(const real32* a, const real32* b, const real32* c,
@@ -590,38 +629,9 @@ void RefABCToRGBLocalTempTint32(const real32* a, const real32* b, const real32* 
         return;
     const vx_local_rgb p(wA, wB, clip, pedestal, unclamped,
                          Matrix3(m0A, m0B, m0C, m1A, m1B, m1C, m2A, m2B, m2C));
-    const bool blend = p.q < 1.0f;
-    for (uint32 row = 0; row < rows; row++)
-    {
-        const ptrdiff_t so = (ptrdiff_t)row * srcRowStep;
-        const ptrdiff_t dO = (ptrdiff_t)row * dstRowStep;
-        for (uint32 col = 0; col < cols; col++)
-        {
-            const real32 tau = temperature ? temperature[col] : 0.0f;
-            const real32 kappa = tint ? tint[col] : 0.0f;
-            real32 hA = 1.0f, hB = p.rB, hC = p.q;
-            if (!(IsZeroAmount(tau) && IsZeroAmount(kappa)))
-            {
-                const vx_grid_point gp = GridPoint(tau, kappa, gridScale, gridWidth);
-                hA = Bilinear(tabA, gp, gridWidth);
-                hB = Bilinear(tabB, gp, gridWidth);
-                hC = Bilinear(tabC, gp, gridWidth);
-            }
-            real32 x[3] = {p.ped.Remove(a[so + col]) * hA, p.ped.Remove(b[so + col]) * hB,
-                           p.ped.Remove(c[so + col]) * hC};
-            if (blend)
-                SoftBlend(x[0], x[1], x[2], p.j, hA, hB, hC);
-            real32 y[3];
-            p.Output(x, y);
-            r[dO + col] = y[0];
-            g[dO + col] = y[1];
-            bl[dO + col] = y[2];
-        }
-        if (temperature)
-            temperature += temperatureRowStep;
-        if (tint)
-            tint += tintRowStep;
-    }
+    ABCToRGBLocalRows<true>(p, a, b, c, temperature, tint, r, g, bl, rows, cols, srcRowStep,
+                            dstRowStep, temperatureRowStep, tintRowStep, tabA, tabB, tabC,
+                            gridScale, gridWidth);
 }
 
 void RefABCLocalWBOnly32(const real32* a, const real32* b, const real32* c,

@@ -228,6 +228,36 @@ void ConvertArea(const S* src, D* dst, uint32 rows, uint32 cols, uint32 planes, 
         }
 }
 
+// Integer samples to floats over [0, 1]: widen(v) * (1 / maximum). One
+// reciprocal per call: it decides the last bit of every result.
+template <typename S, typename Widen>
+void ConvertAreaToUnit(const S* src, real32* dst, uint32 rows, uint32 cols, uint32 planes,
+                       int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
+                       uint32 maximum, Widen widen)
+{
+    const real32 k = 1.0f / (real32)maximum;
+    ConvertArea(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
+                [k, widen](S v) { return widen(v) * k; });
+}
+
+// Calls narrowRow(s, d, cols) on each plane of each row; the row narrowers
+// handle overlap themselves.
+template <typename D, typename NarrowRowOp>
+void NarrowArea(const real32* src, D* dst, uint32 rows, uint32 cols, uint32 planes,
+                int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
+                NarrowRowOp narrowRow)
+{
+    if (cols == 0)
+        return;
+    for (uint32 r = 0; r < rows; r++)
+        for (uint32 p = 0; p < planes; p++)
+        {
+            const real32* sv = src + (ptrdiff_t)r * srcRowStep + (ptrdiff_t)p * srcPlaneStep;
+            D* dv = dst + (ptrdiff_t)r * dstRowStep + (ptrdiff_t)p * dstPlaneStep;
+            narrowRow(sv, dv, cols);
+        }
+}
+
 // Calls rowOp(s, d, n, ditherRun) over runs of a row within which the
 // dither columns advance one by one (the mask is one less than a power of
 // two, as the stages pass it), so each run reads the pattern linearly.
@@ -317,44 +347,34 @@ void RefConvert8To32(const uint8* src, real32* dst, uint32 rows, uint32 cols, ui
                      int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
                      uint32 maximum)
 {
-    // One reciprocal per call: it decides the last bit of every result.
-    const real32 k = 1.0f / (real32)maximum;
-    ConvertArea(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
-                [k](uint8 v) { return (real32)v * k; });
+    ConvertAreaToUnit(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
+                      dstPlaneStep, maximum, [](uint8 v) { return (real32)v; });
 }
 
 void RefConvertS16To32(const int16* src, real32* dst, uint32 rows, uint32 cols, uint32 planes,
                        int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
                        uint32 maximum)
 {
-    const real32 k = 1.0f / (real32)maximum;
-    ConvertArea(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
-                [k](int16 s) { return (real32)((int32)s + 32768) * k; });
+    ConvertAreaToUnit(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
+                      dstPlaneStep, maximum, [](int16 s) { return (real32)((int32)s + 32768); });
 }
 
 void RefConvert16To32(const uint16* src, real32* dst, uint32 rows, uint32 cols, uint32 planes,
                       int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
                       uint32 maximum)
 {
-    const real32 k = 1.0f / (real32)maximum;
-    ConvertArea(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
-                [k](uint16 u) { return (real32)u * k; });
+    ConvertAreaToUnit(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep,
+                      dstPlaneStep, maximum, [](uint16 u) { return (real32)u; });
 }
 
 void RefConvert32To8(const real32* src, uint8* dst, uint32 rows, uint32 cols, uint32 planes,
                      int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
                      uint32 maximum)
 {
-    if (cols == 0)
-        return;
     const real32 m = (real32)maximum;
-    for (uint32 r = 0; r < rows; r++)
-        for (uint32 p = 0; p < planes; p++)
-        {
-            const real32* sv = src + (ptrdiff_t)r * srcRowStep + (ptrdiff_t)p * srcPlaneStep;
-            uint8* dv = dst + (ptrdiff_t)r * dstRowStep + (ptrdiff_t)p * dstPlaneStep;
-            NarrowRow8(sv, dv, cols, m, 0.5f, nullptr);
-        }
+    NarrowArea(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
+               [m](const real32* sv, uint8* dv, uint32 n)
+               { NarrowRow8(sv, dv, n, m, 0.5f, nullptr); });
 }
 
 void RefDither32To8(const real32* src, const uint16* dither, uint8* dst, uint32 rows, uint32 cols,
@@ -373,32 +393,21 @@ void RefConvert32ToS16(const real32* src, int16* dst, uint32 rows, uint32 cols, 
                        int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
                        uint32 maximum)
 {
-    if (cols == 0)
-        return;
     const real32 m = (real32)maximum;
-    for (uint32 r = 0; r < rows; r++)
-        for (uint32 p = 0; p < planes; p++)
-        {
-            const real32* sv = src + (ptrdiff_t)r * srcRowStep + (ptrdiff_t)p * srcPlaneStep;
-            int16* dv = dst + (ptrdiff_t)r * dstRowStep + (ptrdiff_t)p * dstPlaneStep;
-            NarrowRow16(sv, reinterpret_cast<uint16*>(dv), cols, m, 0.5f, nullptr, 0x8000, false);
-        }
+    NarrowArea(
+        src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
+        [m](const real32* sv, int16* dv, uint32 n)
+        { NarrowRow16(sv, reinterpret_cast<uint16*>(dv), n, m, 0.5f, nullptr, 0x8000, false); });
 }
 
 void RefConvert32To16(const real32* src, uint16* dst, uint32 rows, uint32 cols, uint32 planes,
                       int32 srcRowStep, int32 dstRowStep, int32 srcPlaneStep, int32 dstPlaneStep,
                       uint32 maximum)
 {
-    if (cols == 0)
-        return;
     const real32 m = (real32)maximum;
-    for (uint32 r = 0; r < rows; r++)
-        for (uint32 p = 0; p < planes; p++)
-        {
-            const real32* sv = src + (ptrdiff_t)r * srcRowStep + (ptrdiff_t)p * srcPlaneStep;
-            uint16* dv = dst + (ptrdiff_t)r * dstRowStep + (ptrdiff_t)p * dstPlaneStep;
-            NarrowRow16(sv, dv, cols, m, 0.5f, nullptr, 0, false);
-        }
+    NarrowArea(src, dst, rows, cols, planes, srcRowStep, dstRowStep, srcPlaneStep, dstPlaneStep,
+               [m](const real32* sv, uint16* dv, uint32 n)
+               { NarrowRow16(sv, dv, n, m, 0.5f, nullptr, 0, false); });
 }
 
 void RefDither32To16(const real32* src, const uint16* dither, uint16* dst, uint32 rows, uint32 cols,

@@ -50,9 +50,12 @@ inline int16 Saturate16(int32 v)
     return (int16)std::min<int32>(std::max<int32>(v, -32768), 32767);
 }
 
-void HResampleLinesS16(const int16* sPtr, int16* dPtr, uint32 lines, uint32 outputs,
-                       int32 sLineStep, int32 dLineStep, int64 start, int64 step, int64 lower,
-                       int64 upper, const int16* weights, uint32 taps, int32 weightStep)
+// Both sample types walk the same clamped positions; only the tap sum and
+// its rounding differ, so the sum comes in as tapSum(w, src, taps).
+template <typename T, typename TapSum>
+void HResampleLines(const T* sPtr, T* dPtr, uint32 lines, uint32 outputs, int32 sLineStep,
+                    int32 dLineStep, int64 start, int64 step, int64 lower, int64 upper,
+                    const T* weights, uint32 taps, int32 weightStep, TapSum tapSum)
 {
     if (lines == 0 || outputs == 0)
         return;
@@ -61,50 +64,47 @@ void HResampleLinesS16(const int16* sPtr, int16* dPtr, uint32 lines, uint32 outp
     const PositionClamp clamp(lower, upper);
     for (uint32 n = 0; n < lines; n++)
     {
-        const int16* s = sPtr + (ptrdiff_t)n * sLineStep;
-        int16* d = dPtr + (ptrdiff_t)n * dLineStep;
+        const T* s = sPtr + (ptrdiff_t)n * sLineStep;
+        T* d = dPtr + (ptrdiff_t)n * dLineStep;
         for (uint32 j = 0; j < outputs; j++)
         {
             int32 index;
             uint32 phase;
             clamp.Apply(PositionAt(start, step, j), index, phase);
-            const int16* w = weights + (ptrdiff_t)phase * weightStep;
-            const int16* src = s + index;
-            // Wrapping 32-bit sums, as the multiply-add instructions give.
-            uint32 sum = 0;
-            for (uint32 k = 0; k < taps; k++)
-                sum += (uint32)((int32)w[k] * (int32)src[k]);
-            d[j] = Saturate16((int32)(sum + 8192u) >> 14);
+            d[j] = tapSum(weights + (ptrdiff_t)phase * weightStep, s + index, taps);
         }
     }
+}
+
+void HResampleLinesS16(const int16* sPtr, int16* dPtr, uint32 lines, uint32 outputs,
+                       int32 sLineStep, int32 dLineStep, int64 start, int64 step, int64 lower,
+                       int64 upper, const int16* weights, uint32 taps, int32 weightStep)
+{
+    HResampleLines(sPtr, dPtr, lines, outputs, sLineStep, dLineStep, start, step, lower, upper,
+                   weights, taps, weightStep,
+                   [](const int16* w, const int16* src, uint32 n)
+                   {
+                       // Wrapping 32-bit sums, as the multiply-add instructions give.
+                       uint32 sum = 0;
+                       for (uint32 k = 0; k < n; k++)
+                           sum += (uint32)((int32)w[k] * (int32)src[k]);
+                       return Saturate16((int32)(sum + 8192u) >> 14);
+                   });
 }
 
 void HResampleLines32(const real32* sPtr, real32* dPtr, uint32 lines, uint32 outputs,
                       int32 sLineStep, int32 dLineStep, int64 start, int64 step, int64 lower,
                       int64 upper, const real32* weights, uint32 taps, int32 weightStep)
 {
-    if (lines == 0 || outputs == 0)
-        return;
-    if (taps == 0)
-        taps = 1;
-    const PositionClamp clamp(lower, upper);
-    for (uint32 n = 0; n < lines; n++)
-    {
-        const real32* s = sPtr + (ptrdiff_t)n * sLineStep;
-        real32* d = dPtr + (ptrdiff_t)n * dLineStep;
-        for (uint32 j = 0; j < outputs; j++)
-        {
-            int32 index;
-            uint32 phase;
-            clamp.Apply(PositionAt(start, step, j), index, phase);
-            const real32* w = weights + (ptrdiff_t)phase * weightStep;
-            const real32* src = s + index;
-            real32 sum = w[0] * src[0];
-            for (uint32 k = 1; k < taps; k++)
-                sum = sum + w[k] * src[k];
-            d[j] = sum;
-        }
-    }
+    HResampleLines(sPtr, dPtr, lines, outputs, sLineStep, dLineStep, start, step, lower, upper,
+                   weights, taps, weightStep,
+                   [](const real32* w, const real32* src, uint32 n)
+                   {
+                       real32 sum = w[0] * src[0];
+                       for (uint32 k = 1; k < n; k++)
+                           sum = sum + w[k] * src[k];
+                       return sum;
+                   });
 }
 
 } // namespace

@@ -30,6 +30,18 @@ template <typename Op> inline void ForEachRow(uint32 rows, uint32 cols, Op op)
         op(r);
 }
 
+// The three planes of a colour share one row step: op gets row r of each.
+template <typename Op>
+inline void ForEachRowOf3(int16* p0, int16* p1, int16* p2, uint32 rows, uint32 cols, int32 rowStep,
+                          Op op)
+{
+    ForEachRow(rows, cols,
+               [&](uint32 r) {
+                   op(p0 + (ptrdiff_t)r * rowStep, p1 + (ptrdiff_t)r * rowStep,
+                      p2 + (ptrdiff_t)r * rowStep);
+               });
+}
+
 } // namespace
 
 void RefRGBToGrayS16(int16* p0, const int16* p1, const int16* p2, uint32 rows, uint32 cols,
@@ -112,43 +124,37 @@ void RefRGBToneS16(int16* p0, int16* p1, int16* p2, uint32 rows, uint32 cols, in
 void RefRGBToYCCS16(int16* p0, int16* p1, int16* p2, uint32 rows, uint32 cols, int32 rowStep,
                     int32 k1, int32 k2)
 {
-    ForEachRow(rows, cols,
-               [&](uint32 r)
-               {
-                   int16* a = p0 + (ptrdiff_t)r * rowStep;
-                   int16* b = p1 + (ptrdiff_t)r * rowStep;
-                   int16* c = p2 + (ptrdiff_t)r * rowStep;
-                   for (uint32 i = 0; i < cols; i++)
-                   {
-                       const int32 s0 = a[i], s1 = b[i], s2 = c[i];
-                       const int32 y = (295 * s0 + 729 * s1 + 512) >> 10;
-                       // 64-bit products: with a large amount the 32-bit product
-                       // would wrap and flip the chroma's sign instead of saturating.
-                       const int64 c1 = ((int64)k1 * (s0 - y) + 2048) >> 12;
-                       const int64 c2 = ((int64)k2 * (s2 - y) + 2048) >> 12;
-                       a[i] = (int16)y;
-                       b[i] = (int16)std::clamp<int64>(c1, -32768, 32767);
-                       c[i] = (int16)std::clamp<int64>(c2, -32768, 32767);
-                   }
-               });
+    ForEachRowOf3(p0, p1, p2, rows, cols, rowStep,
+                  [&](int16* a, int16* b, int16* c)
+                  {
+                      for (uint32 i = 0; i < cols; i++)
+                      {
+                          const int32 s0 = a[i], s1 = b[i], s2 = c[i];
+                          const int32 y = (295 * s0 + 729 * s1 + 512) >> 10;
+                          // 64-bit products: with a large amount the 32-bit product
+                          // would wrap and flip the chroma's sign instead of saturating.
+                          const int64 c1 = ((int64)k1 * (s0 - y) + 2048) >> 12;
+                          const int64 c2 = ((int64)k2 * (s2 - y) + 2048) >> 12;
+                          a[i] = (int16)y;
+                          b[i] = (int16)std::clamp<int64>(c1, -32768, 32767);
+                          c[i] = (int16)std::clamp<int64>(c2, -32768, 32767);
+                      }
+                  });
 }
 
 void RefYCCToRGBS16(int16* p0, int16* p1, int16* p2, uint32 rows, uint32 cols, int32 rowStep)
 {
-    ForEachRow(rows, cols,
-               [&](uint32 r)
-               {
-                   int16* a = p0 + (ptrdiff_t)r * rowStep;
-                   int16* b = p1 + (ptrdiff_t)r * rowStep;
-                   int16* c = p2 + (ptrdiff_t)r * rowStep;
-                   for (uint32 i = 0; i < cols; i++)
-                   {
-                       const int32 y = a[i], c1 = b[i], c2 = c[i];
-                       a[i] = Clamp16(y + ((5832 * c1 + 2048) >> 12));
-                       b[i] = Clamp16(y + ((-2360 * c1 + 2048) >> 12));
-                       c[i] = Clamp16(y + 4 * c2);
-                   }
-               });
+    ForEachRowOf3(p0, p1, p2, rows, cols, rowStep,
+                  [&](int16* a, int16* b, int16* c)
+                  {
+                      for (uint32 i = 0; i < cols; i++)
+                      {
+                          const int32 y = a[i], c1 = b[i], c2 = c[i];
+                          a[i] = Clamp16(y + ((5832 * c1 + 2048) >> 12));
+                          b[i] = Clamp16(y + ((-2360 * c1 + 2048) >> 12));
+                          c[i] = Clamp16(y + 4 * c2);
+                      }
+                  });
 }
 
 void RefThresholdS16(int16* plane, uint32 rows, uint32 cols, int32 rowStep, int16 threshold,
@@ -168,39 +174,36 @@ void RefClipWarningS16(int16* p0, int16* p1, int16* p2, uint32 rows, uint32 cols
                        int16 highlightThreshold, int16 shadow0, int16 shadow1, int16 shadow2,
                        int16 highlight0, int16 highlight1, int16 highlight2, bool singleChannel)
 {
-    ForEachRow(rows, cols,
-               [&](uint32 r)
-               {
-                   int16* a = p0 + (ptrdiff_t)r * rowStep;
-                   int16* b = p1 + (ptrdiff_t)r * rowStep;
-                   int16* c = p2 + (ptrdiff_t)r * rowStep;
-                   for (uint32 i = 0; i < cols; i++)
-                   {
-                       bool dark, bright;
-                       if (singleChannel)
-                       {
-                           dark = a[i] <= shadowThreshold;
-                           bright = a[i] > highlightThreshold;
-                       }
-                       else
-                       {
-                           dark = a[i] <= shadowThreshold && b[i] <= shadowThreshold &&
-                                  c[i] <= shadowThreshold;
-                           bright = a[i] > highlightThreshold || b[i] > highlightThreshold ||
-                                    c[i] > highlightThreshold;
-                       }
-                       if (shadowFlag && dark)
-                       {
-                           a[i] = shadow0;
-                           b[i] = shadow1;
-                           c[i] = shadow2;
-                       }
-                       else if (highlightFlag && bright)
-                       {
-                           a[i] = highlight0;
-                           b[i] = highlight1;
-                           c[i] = highlight2;
-                       }
-                   }
-               });
+    ForEachRowOf3(p0, p1, p2, rows, cols, rowStep,
+                  [&](int16* a, int16* b, int16* c)
+                  {
+                      for (uint32 i = 0; i < cols; i++)
+                      {
+                          bool dark, bright;
+                          if (singleChannel)
+                          {
+                              dark = a[i] <= shadowThreshold;
+                              bright = a[i] > highlightThreshold;
+                          }
+                          else
+                          {
+                              dark = a[i] <= shadowThreshold && b[i] <= shadowThreshold &&
+                                     c[i] <= shadowThreshold;
+                              bright = a[i] > highlightThreshold || b[i] > highlightThreshold ||
+                                       c[i] > highlightThreshold;
+                          }
+                          if (shadowFlag && dark)
+                          {
+                              a[i] = shadow0;
+                              b[i] = shadow1;
+                              c[i] = shadow2;
+                          }
+                          else if (highlightFlag && bright)
+                          {
+                              a[i] = highlight0;
+                              b[i] = highlight1;
+                              c[i] = highlight2;
+                          }
+                      }
+                  });
 }
