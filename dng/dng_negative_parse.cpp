@@ -106,7 +106,9 @@ void dng_negative::Parse(dng_host& host, dng_stream& stream, dng_info& info)
     dng_ifd& ifd0 = IFDAt(info, 0);
     dng_ifd& main = MainIFD(info);
 
-    fModelName.Set_SystemEncoding(shared.fUniqueCameraModel.Get());
+    // The tag parser has already decoded the text; decoding it again as the
+    // system encoding would turn every non-ASCII letter into two.
+    fModelName.Set_UTF8_or_System(shared.fUniqueCameraModel.Get());
     fLocalName = shared.fLocalizedCameraModel;
 
     if (ifd0.fOrientation >= 1 && ifd0.fOrientation <= 8)

@@ -595,6 +595,7 @@ TEST(WriteDNGContent, MosaicImageStatsAndCameraModelType)
         EXPECT_EQ(back->Metadata().ImageStats(), stats);
         // A reader refuses the tag in any other type and keeps the text.
         EXPECT_STREQ(file.info->fShared->fUniqueCameraModel.Get(), c.model);
+        EXPECT_STREQ(back->ModelName().Get(), c.model);
     }
 }
 
